@@ -1,0 +1,17 @@
+// The two modal dialogs opened from the menu: the picture's properties and the About box.
+// Both are filled once at WM_INITDIALOG and close only through their OK button.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+INT_PTR CALLBACK propertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Sets every field of the properties dialog from the global picture; always true.
+bool fillPropertiesDialog(HWND dialog);
