@@ -1,0 +1,141 @@
+// Buffered binary input. Positions are 64-bit in every build, so a chunk length near 4 GiB moves
+// the position forward past the end of the file instead of wrapping around.
+#include "file_reader.h"
+
+#include <cstring>
+#include <new>
+
+#if defined(_WIN32)
+#define BRACKWEN_FSEEK64 _fseeki64
+#else
+#define BRACKWEN_FSEEK64 fseeko
+#endif
+
+bool FileReader::open(const char* path)
+{
+    close();
+    buffer = new (std::nothrow) unsigned char[BUFFER_SIZE];
+    if (buffer == nullptr) {
+        return false;
+    }
+    stream = std::fopen(path, "rb");
+    if (stream == nullptr) {
+        delete[] buffer;
+        buffer = nullptr;
+        return false;
+    }
+    // The reader does its own buffering.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    next = end = buffer;
+    bufferStart = 0;
+    streamAtBufferEnd = true;
+    return true;
+}
+
+void FileReader::close()
+{
+    if (stream != nullptr) {
+        std::fclose(stream);
+        stream = nullptr;
+    }
+    delete[] buffer;
+    buffer = nullptr;
+    next = end = nullptr;
+    bufferStart = 0;
+}
+
+bool FileReader::seekStream(uint64_t target)
+{
+    if (target > static_cast<uint64_t>(INT64_MAX)) {
+        return false;
+    }
+    return BRACKWEN_FSEEK64(stream, static_cast<int64_t>(target), SEEK_SET) == 0;
+}
+
+bool FileReader::refill()
+{
+    if (stream == nullptr) {
+        return false;
+    }
+    const uint64_t here = position();
+    if (!streamAtBufferEnd) {
+        if (!seekStream(here)) {
+            next = end = buffer;
+            bufferStart = here;
+            return false;
+        }
+        streamAtBufferEnd = true;
+    }
+    const size_t got = std::fread(buffer, 1, BUFFER_SIZE, stream);
+    bufferStart = here;
+    next = buffer;
+    end = buffer + got;
+    return got != 0;
+}
+
+size_t FileReader::read(void* destination, size_t count)
+{
+    unsigned char* out = static_cast<unsigned char*>(destination);
+    size_t done = 0;
+    while (done < count) {
+        size_t available = buffered();
+        if (available == 0) {
+            const size_t remaining = count - done;
+            if (remaining >= BUFFER_SIZE && stream != nullptr) {
+                // Large blocks go straight from the file into place.
+                const uint64_t here = position();
+                if (!streamAtBufferEnd) {
+                    if (!seekStream(here)) {
+                        break;
+                    }
+                    streamAtBufferEnd = true;
+                }
+                const size_t got = std::fread(out + done, 1, remaining, stream);
+                done += got;
+                bufferStart = here + got;
+                next = end = buffer;
+                if (got < remaining) {
+                    break;
+                }
+                continue;
+            }
+            if (!refill()) {
+                break;
+            }
+            available = buffered();
+        }
+        const size_t take = available < count - done ? available : count - done;
+        std::memcpy(out + done, next, take);
+        next += take;
+        done += take;
+    }
+    return done;
+}
+
+uint64_t FileReader::discard(uint64_t count)
+{
+    uint64_t done = 0;
+    while (done < count) {
+        if (buffered() == 0 && !refill()) {
+            break;
+        }
+        const uint64_t available = buffered();
+        const uint64_t take = available < count - done ? available : count - done;
+        next += take;
+        done += take;
+    }
+    return done;
+}
+
+void FileReader::skipForward(uint64_t count)
+{
+    if (count <= buffered()) {
+        next += count;
+        return;
+    }
+    // Leave the buffer empty at the new position; the next read seeks there.
+    const uint64_t target = position() + count;
+    bufferStart = target;
+    next = end = buffer;
+    streamAtBufferEnd = false;
+}

@@ -1,0 +1,54 @@
+// Buffered binary input for the decoder: byte and block reads, a 64-bit position and forward seeks
+// that may carry the position past the end of the file (later reads then come up short).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+class FileReader {
+public:
+    FileReader() = default;
+    ~FileReader() { close(); }
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    bool open(const char* path);
+    void close();
+    bool isOpen() const { return stream != nullptr; }
+
+    // Reads up to count bytes; returns how many arrived (fewer only at the end of the file).
+    size_t read(void* destination, size_t count);
+    // Reads up to count bytes and drops them; returns how many were there.
+    uint64_t discard(uint64_t count);
+
+    bool readByte(unsigned char& value)
+    {
+        if (next == end && !refill()) {
+            return false;
+        }
+        value = *next++;
+        return true;
+    }
+
+    // Bytes readable without touching the file again, and a pointer to them; consume() takes them.
+    size_t buffered() const { return static_cast<size_t>(end - next); }
+    const unsigned char* peek() const { return next; }
+    void consume(size_t count) { next += count; }
+    bool refill();
+
+    uint64_t position() const { return bufferStart + static_cast<uint64_t>(next - buffer); }
+    void skipForward(uint64_t count);
+
+private:
+    static constexpr size_t BUFFER_SIZE = 64 * 1024;
+
+    bool seekStream(uint64_t target);
+
+    std::FILE* stream = nullptr;
+    unsigned char* buffer = nullptr;
+    const unsigned char* next = nullptr;
+    const unsigned char* end = nullptr;
+    uint64_t bufferStart = 0;      // file position of buffer[0]
+    bool streamAtBufferEnd = true; // the stream stands right behind the buffered bytes
+};

@@ -1,0 +1,99 @@
+// The picture record's life: construction, the buffer stores, release, the attribute query and
+// the destructor's trace line.
+#include "ilbm_image.h"
+
+#include "trace.h"
+
+#include <cstring>
+
+IlbmImage::IlbmImage()
+    : width(0), height(0), x(0), y(0), bitplanes(0), numColours(0), masking(0), compression(0),
+      pad(0), transColour(0), xAspect(0), yAspect(0), pageWidth(0), pageHeight(0), viewMode(0),
+      colourMap(nullptr), bodyData(nullptr), rgbData(nullptr), colourMapSize(0), bodySize(0),
+      rgbWidth(0), rgbHeight(0), palette(nullptr), hamPalette(nullptr), pixelControl(nullptr),
+      currentColour{0, 0, 0}
+{
+}
+
+IlbmImage::~IlbmImage()
+{
+    delete[] colourMap;
+    delete[] bodyData;
+    delete[] rgbData;
+    traceLine("Destructor Function: Allocated RAM has been restored!");
+}
+
+void IlbmImage::storeColourMap(unsigned char* buffer, size_t size)
+{
+    delete[] colourMap;
+    colourMap = buffer;
+    colourMapSize = buffer != nullptr ? size : 0;
+}
+
+void IlbmImage::storeBodyData(unsigned char* buffer, size_t size)
+{
+    delete[] bodyData;
+    bodyData = buffer;
+    bodySize = buffer != nullptr ? size : 0;
+}
+
+void IlbmImage::storeRgbData(unsigned char* buffer, uint32_t pictureWidth, uint32_t pictureHeight)
+{
+    delete[] rgbData;
+    rgbData = buffer;
+    rgbWidth = buffer != nullptr ? pictureWidth : 0;
+    rgbHeight = buffer != nullptr ? pictureHeight : 0;
+}
+
+bool IlbmImage::release()
+{
+    storeColourMap(nullptr, 0);
+    storeBodyData(nullptr, 0);
+    storeRgbData(nullptr, 0, 0);
+    viewMode = VIEWMODE_NORMAL;
+    return true;
+}
+
+bool IlbmImage::isLoaded() const
+{
+    return rgbData != nullptr;
+}
+
+size_t IlbmImage::rgbRowStride() const
+{
+    return static_cast<size_t>(rgbWidth) * 3 + rgbWidth % 4;
+}
+
+int32_t IlbmImage::getAttribute(const char* key) const
+{
+    struct Attribute {
+        const char* key;
+        int32_t value;
+    };
+    const Attribute attributes[] = {
+        {"width", static_cast<int32_t>(width)},
+        {"height", static_cast<int32_t>(height)},
+        {"x", x},
+        {"y", y},
+        {"bitplanes", static_cast<int32_t>(bitplanes)},
+        {"numColours", static_cast<int32_t>(numColours)},
+        {"masking", static_cast<int32_t>(masking)},
+        {"compression", static_cast<int32_t>(compression)},
+        {"pad", static_cast<int32_t>(pad)},
+        {"transColour", static_cast<int32_t>(transColour)},
+        {"xAspect", static_cast<int32_t>(xAspect)},
+        {"yAspect", static_cast<int32_t>(yAspect)},
+        {"pageWidth", pageWidth},
+        {"pageHeight", pageHeight},
+        {"viewMode", viewMode},
+    };
+    if (key == nullptr) {
+        return 0;
+    }
+    for (const Attribute& attribute : attributes) {
+        if (std::strcmp(key, attribute.key) == 0) {
+            return attribute.value;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+// The picture record: the bitmap header of the picture read last, its colour map, its plane data
+// and the finished RGB picture, with the operations that fill, query and release it.
+// The record owns its three buffers; storing a new buffer into a field frees the one it held.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class FileReader;
+
+enum : int32_t {
+    VIEWMODE_NORMAL = 0,
+    VIEWMODE_HAM6 = 1,
+    VIEWMODE_HAM8 = 2,
+    VIEWMODE_EHB = 3,
+};
+
+class IlbmImage {
+public:
+    uint32_t width;
+    uint32_t height;
+    int32_t x;
+    int32_t y;
+    uint32_t bitplanes;
+    uint32_t numColours;
+    uint32_t masking;
+    uint32_t compression;
+    uint32_t pad;
+    uint32_t transColour;
+    uint32_t xAspect;
+    uint32_t yAspect;
+    int32_t pageWidth;
+    int32_t pageHeight;
+    int32_t viewMode;
+    unsigned char* colourMap;
+    unsigned char* bodyData;
+    unsigned char* rgbData;
+
+    // Sizes kept with the buffers, so no reader trusts a header field for them: a later BMHD or
+    // CMAP in the same file changes the header while the buffers still hold the earlier data.
+    size_t colourMapSize;   // bytes held in colourMap
+    size_t bodySize;        // bytes held in bodyData
+    uint32_t rgbWidth;      // the converted picture's own size; drawPixels uses these
+    uint32_t rgbHeight;
+
+    IlbmImage();
+    ~IlbmImage();
+    IlbmImage(const IlbmImage&) = delete;
+    IlbmImage& operator=(const IlbmImage&) = delete;
+
+    bool loadFile(const char* path);
+    bool release();
+    bool isLoaded() const;
+    int32_t getAttribute(const char* key) const;
+    bool drawPixels() const;  // GL; linked into the viewer only
+    bool exportPalette() const;
+
+    // Bytes per RGB row of the converted picture: 3 x rgbWidth + rgbWidth mod 4, a multiple of 4.
+    size_t rgbRowStride() const;
+
+    // The walk's steps and readers; public so tests can drive them on a FileReader of their own.
+    bool skipChunk(uint32_t chunkLength, FileReader& file);
+    static void checkOddLength(uint32_t chunkLength, bool& padFlag);
+    bool readBitmapHeader(FileReader& file);
+    bool readColourMap(uint32_t chunkLength, FileReader& file);
+    bool readDisplayMode(uint32_t chunkLength, FileReader& file);
+    bool readBody(uint32_t chunkLength, FileReader& file);
+    bool unpackByteRun1(uint32_t chunkLength, FileReader& file);
+    bool convertToRgb(uint32_t bodyLength, uint32_t rowPad);
+
+    // The conversion's steps. Each writer takes one 16-pixel word's indices (n of them used) and
+    // moves the output position on by 3 x n.
+    bool allocateDeepTable();
+    bool storeDeepChannel(uint32_t n, const unsigned char* pixelIndex, uint32_t plane);
+    bool writePalettePixels(const unsigned char* pixelIndex, uint32_t n, size_t& outputPosition);
+    bool loadRowStartColour();
+    bool writeHamPixels(const unsigned char* pixelIndex, uint32_t n, size_t& outputPosition);
+    bool writeEhbPixels(const unsigned char* pixelIndex, uint32_t n, size_t& outputPosition);
+
+private:
+    // Conversion scratch, valid only during convertToRgb.
+    const unsigned char* palette;       // 256 entries; those beyond the colour map held are black
+    const unsigned char* hamPalette;    // palette with the HAM6 low-nibble adjustment applied
+    const unsigned char* pixelControl;  // control values of the current word
+    unsigned char currentColour[3];
+
+    void storeColourMap(unsigned char* buffer, size_t size);
+    void storeBodyData(unsigned char* buffer, size_t size);
+    void storeRgbData(unsigned char* buffer, uint32_t pictureWidth, uint32_t pictureHeight);
+};
+
+uint32_t fromBigEndian32(const unsigned char bytes[4]);
+uint32_t fromBigEndian16(const unsigned char bytes[2]);
