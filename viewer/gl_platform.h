@@ -1,0 +1,13 @@
+// The one place that brings in the Windows and OpenGL headers, in the order they need:
+// <windows.h> first (it defines WINGDIAPI and APIENTRY, which <GL/gl.h> uses), trimmed to what a
+// plain Win32 program needs.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <GL/gl.h>

@@ -1,0 +1,39 @@
+// The window record: the one top-level window, its own device context and the OpenGL rendering
+// context current on the program's one thread, plus the message loop and the teardown at exit.
+// The menu commands, the open dialog and the zoom entry points are its operations too.
+#pragma once
+
+#include "gl_platform.h"
+
+#include <cstdint>
+
+struct GlWindow {
+    HDC hDC;
+    HGLRC hRC;
+    HWND hWnd;
+    MSG msg;               // last message taken; its wParam is the exit code once the loop ends
+    HINSTANCE hInstance;
+    const char* className;
+    const char* title;     // the plain title while no picture is shown
+    BYTE active;           // false while minimised: the loop then waits and presents nothing
+
+    GlWindow();
+    ~GlWindow();
+    GlWindow(const GlWindow&) = delete;
+    GlWindow& operator=(const GlWindow&) = delete;
+
+    bool registerWindowClass();
+    bool createGlWindow();
+    bool createRenderingContext();
+    bool setupPixelFormat();
+    bool pumpMessage();
+    bool destroyGlWindow();
+
+    bool handleCommand(WORD command);
+    bool chooseFile();
+    bool zoomByKey(WPARAM virtualKey);
+    bool zoomByWheel(uint16_t wheelDelta);
+};
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+bool initGL();
