@@ -1,0 +1,308 @@
+// A small Win32 console program that drives another Wine process's windows as a user would:
+// finds windows and dialogs, posts commands, keys, wheel turns and clicks, sets and reads control
+// texts, reads titles and rectangles, and waits for windows to go and processes to end.
+// Commands come from the command line, or one per line on standard input after "serve", each
+// answered by one line: "ok [result]" or "error <reason>".
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& line)
+{
+    // Words are separated by blanks; a word in double quotes may hold blanks.
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+        }
+        if (i >= line.size()) {
+            break;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            while (i < line.size() && line[i] != '"') {
+                word += line[i++];
+            }
+            ++i;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+                word += line[i++];
+            }
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+unsigned long parseNumber(const std::string& text)
+{
+    return std::strtoul(text.c_str(), nullptr, 0);
+}
+
+HWND parseWindow(const std::string& text)
+{
+    return reinterpret_cast<HWND>(static_cast<uintptr_t>(parseNumber(text)));
+}
+
+std::string windowText(HWND window)
+{
+    char buffer[1024] = {};
+    GetWindowTextA(window, buffer, sizeof(buffer));
+    return buffer;
+}
+
+std::string className(HWND window)
+{
+    char buffer[256] = {};
+    GetClassNameA(window, buffer, sizeof(buffer));
+    return buffer;
+}
+
+std::string hex(HWND window)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "0x%lx",
+                  static_cast<unsigned long>(reinterpret_cast<uintptr_t>(window)));
+    return buffer;
+}
+
+struct Search {
+    std::string wantedClass;  // empty: any
+    std::string wantedTitle;  // empty: any
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectWindow(HWND window, LPARAM parameter)
+{
+    Search& search = *reinterpret_cast<Search*>(parameter);
+    if (!IsWindowVisible(window)) {
+        return TRUE;
+    }
+    if (!search.wantedClass.empty() && className(window) != search.wantedClass) {
+        return TRUE;
+    }
+    if (!search.wantedTitle.empty() && windowText(window) != search.wantedTitle) {
+        return TRUE;
+    }
+    search.found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> visibleWindows(const std::string& wantedClass, const std::string& wantedTitle)
+{
+    Search search{wantedClass, wantedTitle == "*" ? std::string() : wantedTitle, {}};
+    EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Polls until some visible top-level window matches, or the timeout (milliseconds) passes.
+HWND waitForWindow(const std::string& wantedClass, const std::string& wantedTitle,
+                   unsigned long timeout)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        std::vector<HWND> found = visibleWindows(wantedClass, wantedTitle);
+        if (!found.empty()) {
+            return found.front();
+        }
+        if (GetTickCount() - start >= timeout) {
+            return NULL;
+        }
+        Sleep(30);
+    }
+}
+
+std::string rectText(const RECT& rect)
+{
+    char buffer[96];
+    std::snprintf(buffer, sizeof(buffer), "%ld %ld %ld %ld", rect.left, rect.top, rect.right,
+                  rect.bottom);
+    return buffer;
+}
+
+// Runs one command; returns its answer line.
+std::string runCommand(const std::vector<std::string>& words)
+{
+    if (words.empty()) {
+        return "error empty command";
+    }
+    const std::string& name = words[0];
+    auto arg = [&](size_t index) -> const std::string& {
+        static const std::string none;
+        return index < words.size() ? words[index] : none;
+    };
+    auto needs = [&](size_t count) { return words.size() >= count + 1; };
+
+    if (name == "find" && needs(2)) {  // find CLASS|* TITLE|* [timeout-ms]
+        const std::string wantedClass = arg(1) == "*" ? std::string() : arg(1);
+        HWND window = waitForWindow(wantedClass, arg(2), needs(3) ? parseNumber(arg(3)) : 0);
+        return window ? "ok " + hex(window) : "error not found";
+    }
+    if (name == "wait-dialog" && needs(1)) {  // wait-dialog TITLE [timeout-ms]
+        HWND window = waitForWindow("#32770", arg(1), needs(2) ? parseNumber(arg(2)) : 5000);
+        return window ? "ok " + hex(window) : "error no dialog";
+    }
+    if (name == "count" && needs(2)) {  // count CLASS|* TITLE|*
+        const std::string wantedClass = arg(1) == "*" ? std::string() : arg(1);
+        return "ok " + std::to_string(visibleWindows(wantedClass, arg(2)).size());
+    }
+    if (name == "list") {  // list: one window per line after the answer line
+        std::vector<HWND> found = visibleWindows("", "*");
+        std::string answer = "ok " + std::to_string(found.size());
+        for (HWND window : found) {
+            RECT rect;
+            GetWindowRect(window, &rect);
+            answer += "\n" + hex(window) + " [" + className(window) + "] \"" + windowText(window) +
+                      "\" " + rectText(rect);
+        }
+        return answer;
+    }
+    if (name == "title" && needs(1)) {
+        HWND window = parseWindow(arg(1));
+        return IsWindow(window) ? "ok " + windowText(window) : "error no window";
+    }
+    if ((name == "client-rect" || name == "window-rect" || name == "client-origin") && needs(1)) {
+        HWND window = parseWindow(arg(1));
+        RECT rect = {};
+        if (name == "client-rect" && GetClientRect(window, &rect)) {
+            return "ok " + std::to_string(rect.right - rect.left) + " " +
+                   std::to_string(rect.bottom - rect.top);
+        }
+        if (name == "window-rect" && GetWindowRect(window, &rect)) {
+            return "ok " + rectText(rect);
+        }
+        POINT origin = {0, 0};
+        if (name == "client-origin" && ClientToScreen(window, &origin)) {
+            return "ok " + std::to_string(origin.x) + " " + std::to_string(origin.y);
+        }
+        return "error no window";
+    }
+    if ((name == "post" || name == "send") && needs(2)) {  // post HWND MSG [WPARAM [LPARAM]]
+        HWND window = parseWindow(arg(1));
+        const UINT message = static_cast<UINT>(parseNumber(arg(2)));
+        const WPARAM wParam = needs(3) ? static_cast<WPARAM>(parseNumber(arg(3))) : 0;
+        const LPARAM lParam = needs(4) ? static_cast<LPARAM>(parseNumber(arg(4))) : 0;
+        if (name == "post") {
+            return PostMessageA(window, message, wParam, lParam) ? "ok" : "error post failed";
+        }
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000,
+                                 &result)) {
+            return "error send failed";
+        }
+        return "ok " + std::to_string(static_cast<unsigned long>(result));
+    }
+    if (name == "command" && needs(2)) {  // command HWND ID: as a menu choice
+        return PostMessageA(parseWindow(arg(1)), WM_COMMAND,
+                            MAKEWPARAM(parseNumber(arg(2)), 0), 0)
+                   ? "ok"
+                   : "error post failed";
+    }
+    if (name == "key" && needs(2)) {  // key HWND VK
+        return PostMessageA(parseWindow(arg(1)), WM_KEYDOWN, parseNumber(arg(2)), 1)
+                   ? "ok"
+                   : "error post failed";
+    }
+    if (name == "wheel" && needs(2)) {  // wheel HWND DELTA (unsigned 16-bit)
+        const WPARAM wParam = static_cast<WPARAM>((parseNumber(arg(2)) & 0xFFFFu) << 16);
+        return PostMessageA(parseWindow(arg(1)), WM_MOUSEWHEEL, wParam, 0) ? "ok"
+                                                                           : "error post failed";
+    }
+    if (name == "rbutton" && needs(1)) {  // rbutton HWND: a right click at the client's corner
+        HWND window = parseWindow(arg(1));
+        const bool down = PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(1, 1));
+        const bool up = PostMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(1, 1));
+        return down && up ? "ok" : "error post failed";
+    }
+    if (name == "set-text" && needs(3)) {  // set-text HWND ID TEXT
+        return SetDlgItemTextA(parseWindow(arg(1)), static_cast<int>(parseNumber(arg(2))),
+                               arg(3).c_str())
+                   ? "ok"
+                   : "error no control";
+    }
+    if (name == "get-text" && needs(2)) {  // get-text HWND ID
+        HWND control = GetDlgItem(parseWindow(arg(1)), static_cast<int>(parseNumber(arg(2))));
+        if (control == NULL) {
+            return "error no control";
+        }
+        return "ok " + windowText(control);
+    }
+    if (name == "click" && needs(2)) {  // click HWND ID: the button's click notification
+        HWND dialog = parseWindow(arg(1));
+        const int id = static_cast<int>(parseNumber(arg(2)));
+        HWND control = GetDlgItem(dialog, id);
+        return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(control))
+                   ? "ok"
+                   : "error post failed";
+    }
+    if (name == "wait-gone" && needs(1)) {  // wait-gone HWND [timeout-ms]
+        HWND window = parseWindow(arg(1));
+        const unsigned long timeout = needs(2) ? parseNumber(arg(2)) : 5000;
+        const DWORD start = GetTickCount();
+        while (IsWindow(window) && IsWindowVisible(window)) {
+            if (GetTickCount() - start >= timeout) {
+                return "error still there";
+            }
+            Sleep(30);
+        }
+        return "ok";
+    }
+    if (name == "wait-exit" && needs(1)) {  // wait-exit HWND [timeout-ms]: prints the exit code
+        DWORD processId = 0;
+        GetWindowThreadProcessId(parseWindow(arg(1)), &processId);
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
+        if (process == NULL) {
+            return "error no process";
+        }
+        const DWORD waited = WaitForSingleObject(process, needs(2) ? parseNumber(arg(2)) : 10000);
+        DWORD code = 0;
+        GetExitCodeProcess(process, &code);
+        CloseHandle(process);
+        if (waited != WAIT_OBJECT_0) {
+            return "error still running";
+        }
+        return "ok " + std::to_string(static_cast<unsigned long>(code));
+    }
+    if (name == "sleep" && needs(1)) {
+        Sleep(parseNumber(arg(1)));
+        return "ok";
+    }
+    return "error unknown command " + name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "serve") == 0) {
+        char line[4096];
+        while (std::fgets(line, sizeof(line), stdin) != nullptr) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+                text.pop_back();
+            }
+            if (text == "quit") {
+                break;
+            }
+            std::printf("%s\n.\n", runCommand(splitWords(text)).c_str());
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+    std::vector<std::string> words(argv + 1, argv + argc);
+    const std::string answer = runCommand(words);
+    std::printf("%s\n", answer.c_str());
+    return answer.compare(0, 2, "ok") == 0 ? 0 : 1;
+}
