@@ -275,6 +275,39 @@ std::string runCommand(const std::vector<std::string>& words)
         }
         return "ok " + std::to_string(static_cast<unsigned long>(code));
     }
+    if (name == "send-item" && needs(3)) {  // send-item HWND ID MSG [WPARAM [LPARAM]]
+        HWND control = GetDlgItem(parseWindow(arg(1)), static_cast<int>(parseNumber(arg(2))));
+        if (control == NULL) {
+            return "error no control";
+        }
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(control, static_cast<UINT>(parseNumber(arg(3))),
+                                 needs(4) ? static_cast<WPARAM>(parseNumber(arg(4))) : 0,
+                                 needs(5) ? static_cast<LPARAM>(parseNumber(arg(5))) : 0,
+                                 SMTO_ABORTIFHUNG, 10000, &result)) {
+            return "error send failed";
+        }
+        return "ok " + std::to_string(static_cast<long>(result));
+    }
+    if (name == "notify" && needs(3)) {  // notify HWND ID CODE: a control's WM_COMMAND
+        HWND dialog = parseWindow(arg(1));
+        const int id = static_cast<int>(parseNumber(arg(2)));
+        return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, parseNumber(arg(3))),
+                            reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)))
+                   ? "ok"
+                   : "error post failed";
+    }
+    if (name == "metrics") {  // screen, maximised size, and the frame of the viewer's style
+        RECT frame = {0, 0, 320, 256};
+        AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, TRUE,
+                           WS_EX_APPWINDOW);
+        char buffer[160];
+        std::snprintf(buffer, sizeof(buffer), "ok %d %d %d %d %ld %ld %ld %ld",
+                      GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                      GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED),
+                      frame.left, frame.top, frame.right, frame.bottom);
+        return buffer;
+    }
     if (name == "sleep" && needs(1)) {
         Sleep(parseNumber(arg(1)));
         return "ok";
