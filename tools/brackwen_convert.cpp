@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #ifdef _WIN32
@@ -155,7 +156,9 @@ bool writePicture(const IlbmImage& image, OutputFormat format, const std::string
         std::fprintf(stderr, "brackwen-convert: cannot write %s: %s\n", outputPath.c_str(), std::strerror(errno));
         return false;
     }
-    std::setvbuf(file, nullptr, _IOFBF, OUTPUT_BUFFER_BYTES);
+    // glibc ignores the size unless it is handed the buffer; without one, every row is its own write.
+    char* buffer = new (std::nothrow) char[OUTPUT_BUFFER_BYTES];
+    if (buffer != nullptr) std::setvbuf(file, buffer, _IOFBF, OUTPUT_BUFFER_BYTES);
 
     char pngError[256] = "";
     bool written = format == OutputFormat::Ppm ? writePpm(image, file)
@@ -165,6 +168,7 @@ bool writePicture(const IlbmImage& image, OutputFormat format, const std::string
         written = false;
         writeErrno = errno;
     }
+    delete[] buffer;
     if (written && !replaceFile(temporaryPath, outputPath)) {
         written = false;
         writeErrno = errno;

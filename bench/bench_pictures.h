@@ -1,0 +1,29 @@
+// The benchmark's pictures: five large ILBM files of the kinds the decoder handles, with content that
+// mixes flat areas, gradients and noise so that ByteRun1 meets both runs and literals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class BenchKind { Deep24, Palette8, Ham6, Ham8, Plain5 };
+
+struct BenchPicture {
+    BenchKind kind;
+    const char* name;       // also the file name, with ".iff"
+    const char* label;      // for tables
+    uint32_t width;
+    uint32_t height;
+    uint32_t planes;
+    bool byteRun1;
+};
+
+const std::vector<BenchPicture>& benchPictures();
+
+// The RGB picture as the decoder leaves it: rows of 3 x width + width mod 4 bytes.
+uint64_t benchRgbBytes(const BenchPicture& picture);
+// The plane data as the decoder holds it: height x planes x row bytes.
+uint64_t benchBodyBytes(const BenchPicture& picture);
+
+// Writes the picture to folder/name.iff; false with a message on standard error when it cannot.
+bool writeBenchPicture(const BenchPicture& picture, const std::string& folder);

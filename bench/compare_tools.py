@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Whole-process comparison, file in to PPM out: brackwen-convert against netpbm's ilbmtoppm and ffmpeg.
+
+Each command runs a few times after one warm-up run (so every input is in the page cache); the table shows
+the median wall time, the peak RSS (from /usr/bin/time), the speed-up over the faster peer and the peak memory against
+bodyData + rgbData + 16 MiB. Every output is also checked against brackwen-convert's pixels.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import sys
+import time
+
+# name, width, height, planes, label: the pictures bench/bench_pictures.cpp writes.
+PICTURES = [
+    ("deep24-2048", 2048, 2048, 24, "24-plane ByteRun1 2048x2048"),
+    ("palette8-2048", 2048, 2048, 8, "8-plane ByteRun1 2048x2048"),
+    ("ham6-2048", 2048, 2048, 6, "HAM6 ByteRun1 2048x2048"),
+    ("ham8-2048", 2048, 2048, 8, "HAM8 ByteRun1 2048x2048"),
+    ("plain5-4096", 4096, 4096, 5, "5-plane plain 4096x4096"),
+]
+MIB = 1024 * 1024
+SPEED_GOAL = 8.0
+MEMORY_SLACK = 16 * MIB
+
+
+def body_bytes(width, height, planes):
+    return height * planes * ((width + 15) // 16 * 2)
+
+
+def rgb_bytes(width, height):
+    return height * (3 * width + width % 4)
+
+
+def run_once(argv, stdout_path):
+    """Runs argv with stdout to stdout_path; returns (seconds, exit code)."""
+    out = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    null = os.open(os.devnull, os.O_WRONLY)
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, out, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+        _, status = os.waitpid(pid, 0)
+        seconds = time.perf_counter() - start
+    finally:
+        os.close(out)
+        os.close(null)
+    return seconds, os.waitstatus_to_exitcode(status)
+
+
+def peak_rss(argv, stdout_path, work):
+    """Peak RSS in bytes, from /usr/bin/time: a child spawned by this Python process would report the
+    parent's own resident size, since the kernel carries the high-water mark across exec."""
+    report = os.path.join(work, "peak-rss.txt")
+    _, code = run_once(["/usr/bin/time", "-f", "%M", "-o", report] + argv, stdout_path)
+    if code != 0:
+        sys.exit(f"bench: {' '.join(argv)} exited with {code}")
+    with open(report) as f:
+        return int(f.read().split()[-1]) * 1024
+
+
+def measure(argv, stdout_path, runs, work):
+    run_once(argv, stdout_path)
+    times = []
+    for _ in range(runs):
+        seconds, code = run_once(argv, stdout_path)
+        if code != 0:
+            sys.exit(f"bench: {' '.join(argv)} exited with {code}")
+        times.append(seconds)
+    return statistics.median(times), peak_rss(argv, stdout_path, work)
+
+
+def ppm_pixels(path):
+    """The pixel bytes of a binary PPM with maxval 255 (header fields separated by single whitespace)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    if fields[0] != b"P6" or fields[3] != b"255":
+        return None
+    return data[at + 1:]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--convert", required=True, help="the brackwen-convert binary")
+    parser.add_argument("--pictures", required=True, help="folder of the benchmark pictures")
+    parser.add_argument("--work", required=True, help="folder for the outputs")
+    parser.add_argument("--runs", type=int, default=7)
+    args = parser.parse_args()
+
+    peers = []
+    ilbmtoppm = shutil.which("ilbmtoppm")
+    ffmpeg = shutil.which("ffmpeg")
+    if ilbmtoppm:
+        peers.append(("ilbmtoppm", lambda src, dst: ([ilbmtoppm, src], dst)))
+    if ffmpeg:
+        peers.append(("ffmpeg", lambda src, dst: (
+            [ffmpeg, "-nostdin", "-v", "error", "-y", "-i", src, "-f", "image2", "-c:v", "ppm", dst], os.devnull)))
+    os.makedirs(args.work, exist_ok=True)
+
+    rows = []
+    for name, width, height, planes, label in PICTURES:
+        source = os.path.join(args.pictures, name + ".iff")
+        ours = os.path.join(args.work, name + ".brackwen.ppm")
+        seconds, peak = measure([args.convert, source, ours], os.devnull, args.runs, args.work)
+        reference = ppm_pixels(ours)
+        results = {"brackwen-convert": (seconds, peak, True)}
+        for peer, command in peers:
+            output = os.path.join(args.work, f"{name}.{peer}.ppm")
+            argv, stdout_path = command(source, output)
+            seconds, peak = measure(argv, stdout_path, args.runs, args.work)
+            results[peer] = (seconds, peak, ppm_pixels(output) == reference)
+        rows.append((label, width, height, planes, results))
+
+    names = ["brackwen-convert"] + [peer for peer, _ in peers]
+    short = {"brackwen-convert": "brackwen"}
+    print("Whole process, file in to PPM out: median wall time of %d runs, peak RSS from /usr/bin/time" % args.runs)
+    header = f"{'picture':<28}" + "".join(f"{short.get(n, n) + ' ms':>14}" for n in names)
+    header += f"{'speed-up':>10}{'':>6}" + "".join(f"{short.get(n, n) + ' MiB':>15}" for n in names)
+    header += f"{'budget MiB':>12}{'':>6}"
+    print(header)
+    all_met = True
+    for label, width, height, planes, results in rows:
+        line = f"{label:<28}"
+        for n in names:
+            seconds, _, same = results[n]
+            line += f"{seconds * 1e3:>12.1f}{'  ' if same else ' *'}"
+        fastest_peer = min((results[n][0] for n in names[1:]), default=None)
+        speedup = fastest_peer / results["brackwen-convert"][0] if fastest_peer else float("nan")
+        speed_met = speedup >= SPEED_GOAL
+        line += f"{speedup:>9.1f}x{'met' if speed_met else 'MISS':>6}"
+        for n in names:
+            line += f"{results[n][1] / MIB:>15.1f}"
+        budget = body_bytes(width, height, planes) + rgb_bytes(width, height) + MEMORY_SLACK
+        memory_met = results["brackwen-convert"][1] <= budget
+        line += f"{budget / MIB:>12.1f}{'met' if memory_met else 'MISS':>6}"
+        all_met = all_met and speed_met and memory_met
+        print(line)
+    print("speed-up: the faster peer's time over brackwen-convert's (goal >= %.0fx). "
+          "budget: bodyData + rgbData + 16 MiB (goal: brackwen's peak within it).\n"
+          "*: pixels differ from brackwen-convert's (expected for HAM: the peers widen a 4- or 6-bit "
+          "component instead of shifting it)." % SPEED_GOAL)
+    return 0 if all_met else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
