@@ -23,7 +23,10 @@
 
 namespace {
 
-const char* const USAGE = "usage: brackwen-convert INPUT OUTPUT   (OUTPUT ends in .ppm or .png)\n";
+const char* const USAGE =
+    "usage: brackwen-convert INPUT OUTPUT\n"
+    "Decodes the IFF ILBM file INPUT and writes its picture to OUTPUT as binary PPM (.ppm) or PNG (.png).\n"
+    "The decoder's trace goes to standard output. Exit status: 0 done, 1 failed, 2 wrong arguments.\n";
 
 // Large enough that a PPM goes out in a handful of writes, small beside any picture worth timing.
 constexpr size_t OUTPUT_BUFFER_BYTES = 1u << 20;
@@ -198,11 +201,16 @@ int convert(const char* inputPath, const std::string& outputPath, OutputFormat f
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(USAGE, stdout);
-        return EXIT_OK;
+    bool unknownOption = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(USAGE, stdout);
+            return EXIT_OK;
+        }
+        // A file whose name begins with '-' can still be given as ./-name.
+        unknownOption = unknownOption || argv[i][0] == '-';
     }
-    if (argc != 3) {
+    if (argc != 3 || unknownOption) {
         std::fputs(USAGE, stderr);
         return EXIT_USAGE;
     }

@@ -247,7 +247,8 @@ TEST_F(ConvertTest, FailedLoadsExitOneWithTheBoxTextAndNoOutput)
     };
     const Case cases[] = {
         {"missing input", {}, "Error: Failed to open the Amiga IFF file!\n"},
-        {"not an IFF", form("LIST", {}), "Error: This file is not a proper IFF format file!\n"},
+        {"another IFF container", Bytes{'L', 'I', 'S', 'T', 0, 0, 0, 4, 'I', 'L', 'B', 'M'},
+         "Error: This file is not a proper IFF format file!\n"},
         {"other form type", form("8SVX", {}), "IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!\n"},
         {"short header", form("ILBM", {chunk("BMHD", Bytes(10, 1))}),
          "Error: Unable to read the ILBM file's bitmap header!\n"},
@@ -318,7 +319,8 @@ TEST_F(ConvertTest, WrongArgumentsPrintTheUsageAndExitTwo)
         {"one argument too many", {in, out, out}},
         {"unknown output type", {in, (dir / "out.jpg").string()}},
         {"output without extension", {in, (dir / "out").string()}},
-        {"help among other arguments", {"--help", out}},
+        {"unknown option", {"-x", in, out}},
+        {"unknown option in place of the input", {"--quiet", out}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,10 +334,14 @@ TEST_F(ConvertTest, WrongArgumentsPrintTheUsageAndExitTwo)
 
 TEST_F(ConvertTest, HelpPrintsTheUsageOnStandardOutput)
 {
-    const RunResult result = run({"--help"});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind("usage: brackwen-convert INPUT OUTPUT", 0), 0u) << result.out;
+    const std::vector<std::string> asks[] = {{"--help"}, {"-h"}, {"in.iff", "--help"}, {"--help", "in.iff", "out.ppm"}};
+    for (const std::vector<std::string>& args : asks) {
+        SCOPED_TRACE(args.back());
+        const RunResult result = run(args);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out.rfind("usage: brackwen-convert INPUT OUTPUT", 0), 0u) << result.out;
+    }
 }
 
 TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
