@@ -1,0 +1,274 @@
+// The fuzz target over a whole load: the input becomes a file, loadFile walks, reads and converts
+// it, the palette export runs in a private directory, and the record is released. Any broken
+// contract (box count, buffer sizes, row padding) aborts, so the fuzzer reports it as a crash.
+// Built with libFuzzer, or with replay_main.cpp to run saved inputs under CTest.
+#include "error_box.h"
+#include "ilbm_image.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FUZZ_WITH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FUZZ_WITH_ASAN 1
+#endif
+#endif
+#ifdef FUZZ_WITH_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+
+// Buffers the decoder may legitimately ask for go up to 2 GiB, which it then fills; at that size
+// one input costs seconds and gigabytes. Above this ceiling a nothrow allocation fails instead,
+// which drives the same failure path as a real shortage and keeps every run fast and small.
+constexpr size_t ALLOCATION_CEILING = size_t{16} << 20;
+
+int boxesShown = 0;
+bool boxContractBroken = false;
+
+struct Workspace {
+    bool ready = false;
+    int originalDir = -1;
+    int privateDir = -1;
+    std::string dirPath;
+    std::string inputPath;
+};
+
+Workspace workspace;
+
+[[noreturn]] void contractBroken(const char* what)
+{
+    std::fprintf(stderr, "fuzz_load: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void removeWorkspace()
+{
+    if (!workspace.ready) {
+        return;
+    }
+    unlink(workspace.inputPath.c_str());
+    unlinkat(workspace.privateDir, "palette.dat", 0);
+    rmdir(workspace.dirPath.c_str());
+}
+
+// One private directory per process: the input file lives there and the export writes its
+// palette.dat there, so parallel fuzzing jobs never share a file.
+void prepareWorkspace()
+{
+    if (workspace.ready) {
+        return;
+    }
+    // The trace would only slow the fuzzer down; nothing reads it here.
+    if (!std::freopen("/dev/null", "w", stdout)) {
+        contractBroken("cannot silence standard output");
+    }
+    const char* base = std::getenv("TMPDIR");
+    if (base == nullptr || *base == '\0') {
+        base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    }
+    std::string pattern = std::string(base) + "/brackwen-fuzz-XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        contractBroken("cannot create the private directory");
+    }
+    workspace.dirPath = pattern;
+    workspace.inputPath = pattern + "/input.iff";
+    workspace.originalDir = open(".", O_RDONLY | O_DIRECTORY);
+    workspace.privateDir = open(pattern.c_str(), O_RDONLY | O_DIRECTORY);
+    if (workspace.originalDir < 0 || workspace.privateDir < 0) {
+        contractBroken("cannot open the working directories");
+    }
+    workspace.ready = true;
+    std::atexit(removeWorkspace);
+}
+
+void writeInput(const uint8_t* data, size_t size)
+{
+    const int fd = open(workspace.inputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) {
+        contractBroken("cannot write the input file");
+    }
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t written = write(fd, data + done, size - done);
+        if (written <= 0) {
+            contractBroken("cannot write the input file");
+        }
+        done += static_cast<size_t>(written);
+    }
+    close(fd);
+}
+
+// The buffer really holds at least the bytes the record says it holds.
+void checkHeld(const unsigned char* buffer, size_t recorded, const char* what)
+{
+    if (buffer == nullptr) {
+        if (recorded != 0) {
+            contractBroken(what);
+        }
+        return;
+    }
+#ifdef FUZZ_WITH_ASAN
+    if (__sanitizer_get_ownership(buffer) && __sanitizer_get_allocated_size(buffer) < recorded) {
+        contractBroken(what);
+    }
+#endif
+    if (recorded != 0) {
+        volatile unsigned char last = buffer[recorded - 1];
+        (void)last;
+    }
+}
+
+void checkRecord(const IlbmImage& image)
+{
+    checkHeld(image.colourMap, image.colourMapSize, "colourMapSize exceeds the colour map");
+    checkHeld(image.bodyData, image.bodySize, "bodySize exceeds the body");
+    if (!image.isLoaded()) {
+        return;
+    }
+    // What drawPixels hands to glDrawPixels: rgbHeight rows of a stride that is a multiple of 4,
+    // each ending in black pad bytes.
+    const size_t stride = image.rgbRowStride();
+    if (stride % 4 != 0) {
+        contractBroken("RGB row stride is not a multiple of 4");
+    }
+    checkHeld(image.rgbData, stride * image.rgbHeight, "RGB picture smaller than rgbWidth x rgbHeight");
+    const size_t pixelBytes = 3 * static_cast<size_t>(image.rgbWidth);
+    for (size_t row = 0; row < image.rgbHeight; ++row) {
+        for (size_t column = pixelBytes; column < stride; ++column) {
+            if (image.rgbData[row * stride + column] != 0) {
+                contractBroken("RGB row pad byte is not 0");
+            }
+        }
+    }
+}
+
+void loadChecked(IlbmImage& image)
+{
+    boxesShown = 0;
+    const bool loaded = image.loadFile(workspace.inputPath.c_str());
+    if (boxContractBroken) {
+        contractBroken("a box with an unexpected caption, icon or text");
+    }
+    if (loaded && boxesShown != 0) {
+        contractBroken("loadFile returned true after showing a box");
+    }
+    if (!loaded && boxesShown != 1) {
+        contractBroken(boxesShown == 0 ? "loadFile returned false without a box"
+                                       : "loadFile showed more than one box");
+    }
+    checkRecord(image);
+}
+
+void exportChecked(const IlbmImage& image)
+{
+    unlinkat(workspace.privateDir, "palette.dat", 0);
+    boxesShown = 0;
+    if (fchdir(workspace.privateDir) != 0) {
+        contractBroken("cannot enter the private directory");
+    }
+    const bool exported = image.exportPalette();
+    if (fchdir(workspace.originalDir) != 0) {
+        contractBroken("cannot return to the original directory");
+    }
+    if (boxContractBroken) {
+        contractBroken("a box with an unexpected caption, icon or text");
+    }
+    if (exported != (boxesShown == 0) || boxesShown > 1) {
+        contractBroken("exportPalette's result does not match its boxes");
+    }
+    if (!exported) {
+        return;
+    }
+    size_t entries = image.colourMap != nullptr ? image.colourMapSize / 3 : 0;
+    if (entries > image.numColours) {
+        entries = image.numColours;
+    }
+    struct stat written;
+    if (fstatat(workspace.privateDir, "palette.dat", &written, 0) != 0 ||
+        static_cast<size_t>(written.st_size) != 2 * entries) {
+        contractBroken("palette.dat does not hold one record per colour-map entry");
+    }
+}
+
+void checkReleased(const IlbmImage& image)
+{
+    if (image.isLoaded() || image.colourMap != nullptr || image.bodyData != nullptr ||
+        image.viewMode != VIEWMODE_NORMAL) {
+        contractBroken("release left a buffer or the view mode behind");
+    }
+}
+
+} // namespace
+
+// Decoding and export failures are errors with the caption "Error", except the form-type refusal.
+void showMessageBox(const char* text, const char* caption, BoxIcon icon)
+{
+    ++boxesShown;
+    const bool captionOk = caption != nullptr && (std::strcmp(caption, "Error") == 0 ||
+                                                  std::strncmp(caption, "IFF TYPE: ", 10) == 0);
+    if (!captionOk || text == nullptr || *text == '\0' || icon != BoxIcon::Error) {
+        boxContractBroken = true;
+    }
+}
+
+// Allocations the decoder makes with new (std::nothrow), held to the fuzzing ceiling.
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    if (size > ALLOCATION_CEILING) {
+        return nullptr;
+    }
+    try {
+        return ::operator new[](size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    if (size > ALLOCATION_CEILING) {
+        return nullptr;
+    }
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    prepareWorkspace();
+    writeInput(data, size);
+
+    IlbmImage image;
+    loadChecked(image);
+    exportChecked(image);
+    image.release();
+    checkReleased(image);
+
+    // A second Open into the same record: the header of the first load is still there, which is
+    // what a BODY ahead of its file's BMHD gets converted with.
+    loadChecked(image);
+    exportChecked(image);
+    static const char* const keys[] = {"width", "height", "bitplanes", "numColours", "viewMode", "nothing"};
+    for (const char* key : keys) {
+        (void)image.getAttribute(key);
+    }
+    image.release();
+    checkReleased(image);
+    return 0;
+}

@@ -1,0 +1,125 @@
+// A loop of loads, failed loads, exports and releases over the files and folders named on the
+// command line, for the leak checks: run it under valgrind or LeakSanitizer and every buffer a
+// reader, a failure or a store-over leaves behind must have been freed by the end.
+// Usage: brackwen_load_loop [--rounds N] [--verbose] FILE_OR_DIRECTORY...
+#include "error_box.h"
+#include "ilbm_image.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+int boxesShown = 0;
+std::string lastBox;
+
+std::vector<std::string> collectFiles(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> files;
+    for (const std::string& argument : arguments) {
+        std::error_code error;
+        if (std::filesystem::is_directory(argument, error)) {
+            std::vector<std::string> inFolder;
+            for (const auto& entry : std::filesystem::directory_iterator(argument, error)) {
+                if (entry.is_regular_file()) {
+                    inFolder.push_back(std::filesystem::absolute(entry.path()).string());
+                }
+            }
+            std::sort(inFolder.begin(), inFolder.end());
+            files.insert(files.end(), inFolder.begin(), inFolder.end());
+        } else {
+            files.push_back(std::filesystem::absolute(argument).string());
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+void showMessageBox(const char* text, const char*, BoxIcon)
+{
+    ++boxesShown;
+    lastBox = text != nullptr ? text : "";
+}
+
+int main(int argc, char** argv)
+{
+    int rounds = 2;
+    bool verbose = false;
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--verbose") == 0) {
+            verbose = true;
+        } else {
+            arguments.push_back(argv[i]);
+        }
+    }
+    const std::vector<std::string> files = collectFiles(arguments);
+    if (files.empty()) {
+        std::fprintf(stderr, "usage: %s [--rounds N] [--verbose] FILE_OR_DIRECTORY...\n", argv[0]);
+        return 2;
+    }
+
+    // The export writes palette.dat into the current directory: use a private one.
+    std::string exportDir = (std::filesystem::temp_directory_path() / "brackwen-loop-XXXXXX").string();
+    if (mkdtemp(&exportDir[0]) == nullptr || chdir(exportDir.c_str()) != 0) {
+        std::fprintf(stderr, "cannot create a private directory\n");
+        return 1;
+    }
+    std::FILE* trace = std::freopen("/dev/null", "w", stdout);
+    (void)trace;
+
+    size_t loads = 0;
+    size_t succeeded = 0;
+    size_t contractBroken = 0;
+    {
+        IlbmImage image;
+        for (int round = 0; round < rounds; ++round) {
+            for (size_t i = 0; i < files.size(); ++i) {
+                // Every other load goes into the record as the previous one left it, so the
+                // readers store over buffers that are still held.
+                if ((i + static_cast<size_t>(round)) % 2 == 0) {
+                    image.release();
+                }
+                boxesShown = 0;
+                lastBox.clear();
+                const bool loaded = image.loadFile(files[i].c_str());
+                ++loads;
+                succeeded += loaded ? 1 : 0;
+                if (loaded != (boxesShown == 0) || boxesShown > 1) {
+                    ++contractBroken;
+                    std::fprintf(stderr, "%s: loadFile %s after %d boxes\n", files[i].c_str(),
+                                 loaded ? "true" : "false", boxesShown);
+                }
+                if (verbose && round == 0) {
+                    std::fprintf(stderr, "%-60s %s %s\n", files[i].c_str(), loaded ? "true " : "false",
+                                 lastBox.c_str());
+                }
+                (void)image.exportPalette();
+            }
+        }
+        // A record destroyed while it still holds a picture.
+        IlbmImage second;
+        if (!files.empty()) {
+            (void)second.loadFile(files.front().c_str());
+        }
+    }
+    unlink("palette.dat");
+    if (chdir("/") == 0) {
+        rmdir(exportDir.c_str());
+    }
+    std::fprintf(stderr, "%zu loads over %zu files, %zu true, %zu false, %zu broken box contracts\n", loads,
+                 files.size(), succeeded, loads - succeeded, contractBroken);
+    return contractBroken == 0 ? 0 : 1;
+}

@@ -1,0 +1,283 @@
+// Hostile sizes and damaged files through the whole load: headers asking for more memory than a
+// buffer may hold, tiny files claiming huge lengths, and every single-byte damage and truncation
+// of a few valid pictures. Each must end with a clean true or false and its one box.
+#include "allocation_ceiling.h"
+#include "error_box_recorder.h"
+#include "ilbm_builder.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+Bytes repeated(uint8_t value, size_t count) { return Bytes(count, value); }
+
+// Interleaved plane rows for a picture whose pixel x of row y has the index (x + 3y) mod 2^planes.
+Bytes planeData(uint32_t width, uint32_t height, uint32_t planes, bool maskPlane)
+{
+    const uint32_t words = (width + 15) / 16;
+    Bytes out;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t p = 0; p < planes + (maskPlane ? 1 : 0); ++p) {
+            for (uint32_t w = 0; w < words; ++w) {
+                uint32_t word = 0;
+                for (uint32_t j = 0; j < 16 && 16 * w + j < width; ++j) {
+                    const uint32_t index = 16 * w + j + 3 * y;
+                    const uint32_t bit = p == planes ? 1 : (index >> (p % 24)) & 1;
+                    word |= bit << (15 - j);
+                }
+                appendBigEndian16(out, word);
+            }
+        }
+    }
+    return out;
+}
+
+Bytes colours(size_t count)
+{
+    Bytes out;
+    for (size_t i = 0; i < count; ++i) {
+        out.push_back(static_cast<uint8_t>(i * 37));
+        out.push_back(static_cast<uint8_t>(255 - i * 11));
+        out.push_back(static_cast<uint8_t>(i * 5 + 1));
+    }
+    return out;
+}
+
+// Standard output to /dev/null while many loads run; gtest's own output is not written meanwhile.
+class TraceSilenced {
+public:
+    TraceSilenced()
+    {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            close(null);
+        }
+    }
+    ~TraceSilenced()
+    {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            dup2(saved_, STDOUT_FILENO);
+            close(saved_);
+        }
+    }
+    TraceSilenced(const TraceSilenced&) = delete;
+    TraceSilenced& operator=(const TraceSilenced&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+struct OutcomeCase {
+    const char* name;
+    Bytes file;
+    bool result;
+    const char* box;  // nullptr: no box
+};
+
+void expectOutcome(const OutcomeCase& c, const TempDir& dir)
+{
+    SCOPED_TRACE(c.name);
+    const std::string path = IlbmBuilder::writeFile(dir.file("case.iff"), c.file);
+    IlbmImage image;
+    const LoadOutcome outcome = loadCaptured(image, path);
+    EXPECT_EQ(outcome.result, c.result);
+    if (c.box == nullptr) {
+        EXPECT_TRUE(outcome.boxes.empty()) << "first box: " << outcome.boxes.front().text;
+        return;
+    }
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text, c.box);
+    EXPECT_EQ(outcome.boxes[0].caption, "Error");
+}
+
+const char* const RGB_ALLOCATION = "Couldn't allocate RAM for the 24-bit IFF image data!";
+const char* const PACKED_ALLOCATION = "Couldn't allocate RAM for the packed IFF image data!";
+const char* const PLAIN_ALLOCATION = "Couldn't allocate RAM for the IFF image data!";
+const char* const CMAP_ALLOCATION = "Couldn't allocate memory for the Colour Map data!";
+
+TEST(ResourceLimits, BuffersBeyondTheLimitTakeTheAllocationFailure)
+{
+    TempDir dir;
+    const OutcomeCase cases[] = {
+        {"65535 x 65535 x 24 planes, plain: the RGB picture is too big",
+         IlbmBuilder().bmhd({65535, 65535, 0, 0, 24, 0, 0}).body(repeated(0xA5, 16)).bytes(), false,
+         RGB_ALLOCATION},
+        {"65535 x 65535 x 24 planes, ByteRun1: the unpacked body is too big",
+         IlbmBuilder().bmhd({65535, 65535, 0, 0, 24, 0, 1}).chunk("BODY", {0x81, 0x00}).bytes(), false,
+         PACKED_ALLOCATION},
+        {"65535 x 65535 x 24 planes with a mask plane, plain",
+         IlbmBuilder().bmhd({65535, 65535, 0, 0, 24, 1, 0}).body(repeated(0, 64)).bytes(), false,
+         RGB_ALLOCATION},
+        {"unpacked size 2^32 that wraps to 0 in 32 bits",
+         IlbmBuilder().bmhd({65535, 32768, 0, 0, 16, 0, 1}).chunk("BODY", {0x80}).bytes(), false,
+         PACKED_ALLOCATION},
+        {"RGB size 4295098368 that wraps to 128 KiB in 32 bits",
+         IlbmBuilder().bmhd({65535, 21846, 0, 0, 1, 0, 0}).body(repeated(0xFF, 8192)).bytes(), false,
+         RGB_ALLOCATION},
+        {"CMAP claiming 4294967295 bytes",
+         IlbmBuilder().bmhd({}).chunk("CMAP", colours(2), 0xFFFFFFFFu).bytes(), false, CMAP_ALLOCATION},
+        {"plain BODY claiming 4294967295 bytes",
+         IlbmBuilder().bmhd({}).chunk("BODY", repeated(0, 4), 0xFFFFFFFFu).bytes(), false, PLAIN_ALLOCATION},
+    };
+    for (const OutcomeCase& c : cases) {
+        expectOutcome(c, dir);
+    }
+}
+
+TEST(ResourceLimits, FailedAllocationLeavesNoPicture)
+{
+    TempDir dir;
+    const std::string path = IlbmBuilder()
+                                 .bmhd({65535, 65535, 0, 0, 24, 0, 0})
+                                 .body(repeated(0, 16))
+                                 .write(dir.file("huge.iff"));
+    IlbmImage image;
+    const LoadOutcome outcome = loadCaptured(image, path);
+    EXPECT_FALSE(outcome.result);
+    EXPECT_FALSE(image.isLoaded());
+    EXPECT_EQ(image.rgbData, nullptr);
+    EXPECT_EQ(outcome.trace.find("converted to 24-bit"), std::string::npos);
+}
+
+TEST(ResourceLimits, TinyFilesClaimingHugeLengthsEnd)
+{
+    TempDir dir;
+    Bytes zeroLengthChunks;
+    for (int i = 0; i < 1000; ++i) {
+        appendId(zeroLengthChunks, "XTRA");
+        appendBigEndian32(zeroLengthChunks, 0);
+    }
+    const Bytes picture = planeData(16, 2, 2, false);
+    const OutcomeCase cases[] = {
+        {"FORM length 4294967295 over a short file",
+         IlbmBuilder().formLength(0xFFFFFFFFu).bmhd({}).bytes(), false,
+         "Unable to read the next IFF header chunk!"},
+        {"FORM length 4294967295 over a thousand empty chunks",
+         IlbmBuilder().formLength(0xFFFFFFFFu).raw(zeroLengthChunks).bytes(), false,
+         "Unable to read the next IFF header chunk!"},
+        {"skipped chunk of 4294967295 bytes behind a picture",
+         IlbmBuilder().bmhd({16, 2, 0, 0, 2}).cmap(colours(4)).body(picture).chunk("XTRA", {1, 2, 3}, 0xFFFFFFFFu)
+             .bytes(),
+         true, nullptr},
+        {"skip past 4 GiB inside a FORM of 4294967295 bytes",
+         IlbmBuilder().formLength(0xFFFFFFFFu).bmhd({16, 2, 0, 0, 2}).body(picture)
+             .chunk("XTRA", {}, 0xFFFFFFFEu).bytes(),
+         true, nullptr},
+        {"CMAP claiming 64 MiB",
+         IlbmBuilder().bmhd({}).chunk("CMAP", colours(2), 0x04000002u).bytes(), false,
+         "Unable to read the ILBM file's Colour Map!"},
+        {"plain BODY claiming 1 GiB",
+         IlbmBuilder().bmhd({}).chunk("BODY", repeated(0, 4), 0x40000000u).bytes(), false,
+         "Unable to load the IFF image data into allocated RAM!"},
+        {"ByteRun1 body of 1 GiB from a few no-op runs",
+         IlbmBuilder().bmhd({65535, 16000, 0, 0, 8, 0, 1}).chunk("BODY", repeated(0x80, 10)).bytes(), false,
+         "Unable to read one of the compressed bytes!"},
+        {"ByteRun1 literal run cut off by the end of the file",
+         IlbmBuilder().bmhd({65535, 16000, 0, 0, 8, 0, 1}).chunk("BODY", {0x7F, 1, 2}, 200, false).bytes(), false,
+         "Unable to read a RAW byte into pack_buffer!"},
+    };
+    for (const OutcomeCase& c : cases) {
+        expectOutcome(c, dir);
+    }
+}
+
+// Every damage of one byte (inverted, 0, 255, each bit flipped) and every truncation.
+std::vector<Bytes> damagedCopies(const Bytes& original)
+{
+    std::vector<Bytes> copies;
+    for (size_t i = 0; i < original.size(); ++i) {
+        const uint8_t replacements[] = {static_cast<uint8_t>(~original[i]), 0x00, 0xFF};
+        for (uint8_t value : replacements) {
+            Bytes copy = original;
+            copy[i] = value;
+            copies.push_back(copy);
+        }
+        for (int bit = 0; bit < 8; ++bit) {
+            Bytes copy = original;
+            copy[i] = static_cast<uint8_t>(copy[i] ^ (1u << bit));
+            copies.push_back(copy);
+        }
+    }
+    for (size_t length = 0; length < original.size(); ++length) {
+        copies.emplace_back(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(length));
+    }
+    return copies;
+}
+
+TEST(RobustnessSweep, EveryDamagedByteAndTruncationEndsCleanly)
+{
+    struct Fixture {
+        const char* name;
+        Bytes file;
+    };
+    const Fixture fixtures[] = {
+        {"4 planes, plain, 16 colours (exportable)",
+         IlbmBuilder().bmhd({19, 3, 0, 0, 4}).cmap(colours(16)).body(planeData(19, 3, 4, false)).bytes()},
+        {"HAM6, ByteRun1, odd ANNO chunk",
+         IlbmBuilder().chunk("ANNO", {'h', 'a', 'm'}).bmhd({21, 2, 0, 0, 6, 0, 1}).cmap(colours(16)).camg(0x800)
+             .packedBody(planeData(21, 2, 6, false)).bytes()},
+        {"24 planes, ByteRun1, mask plane",
+         IlbmBuilder().bmhd({5, 2, 0, 0, 24, 1, 1}).packedBody(planeData(5, 2, 24, true)).bytes()},
+        {"EHB, plain, CAMG ahead of the BMHD",
+         IlbmBuilder().camg(0x80).bmhd({17, 2, 0, 0, 6}).cmap(colours(32)).body(planeData(17, 2, 6, false))
+             .bytes()},
+    };
+
+    TempDir dir;
+    CurrentDirGuard inPrivateDir(dir.path());  // palette.dat lands here
+    // A damaged length byte can ask for a gigabyte, which would be zero-filled or exported entry
+    // by entry; failing such allocations keeps the sweep quick and exercises the same paths.
+    const AllocationCeiling ceiling(size_t{1} << 20);
+    const std::string path = dir.file("damaged.iff");
+    for (const Fixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        std::vector<std::string> broken;
+        size_t loaded = 0;
+        const std::vector<Bytes> copies = damagedCopies(fixture.file);
+        {
+            TraceSilenced silenced;
+            IlbmImage image;
+            for (size_t k = 0; k < copies.size(); ++k) {
+                IlbmBuilder::writeFile(path, copies[k]);
+                image.release();
+                errorBoxRecorder::clear();
+                const bool result = image.loadFile(path.c_str());
+                const size_t loadBoxes = errorBoxRecorder::boxes().size();
+                loaded += result ? 1 : 0;
+                if (result ? loadBoxes != 0 : loadBoxes != 1) {
+                    broken.push_back("copy " + std::to_string(k) + ": loadFile " + (result ? "true" : "false") +
+                                     " after " + std::to_string(loadBoxes) + " boxes");
+                }
+                errorBoxRecorder::clear();
+                const bool exported = image.exportPalette();
+                const size_t exportBoxes = errorBoxRecorder::boxes().size();
+                if (exported ? exportBoxes != 0 : exportBoxes != 1) {
+                    broken.push_back("copy " + std::to_string(k) + ": exportPalette " +
+                                     (exported ? "true" : "false") + " after " + std::to_string(exportBoxes) +
+                                     " boxes");
+                }
+            }
+        }
+        EXPECT_TRUE(broken.empty()) << broken.size() << " broken, first: " << broken.front();
+        // The undamaged fixture loads, so the sweep really starts from a valid picture.
+        IlbmImage image;
+        const LoadOutcome original = loadCaptured(image, IlbmBuilder::writeFile(path, fixture.file));
+        EXPECT_TRUE(original.result);
+        EXPECT_TRUE(image.isLoaded());
+        EXPECT_GT(loaded, 0u);
+    }
+}
+
+} // namespace
