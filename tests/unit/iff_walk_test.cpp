@@ -1,0 +1,363 @@
+// The IFF walk: every failure's box (text, caption, icon, exactly one), the trace of a typical
+// file line by line, odd lengths and pad bytes, the FORM-length bound and huge chunk lengths.
+#include "ilbm_builder.h"
+#include "ilbm_image.h"
+#include "ilbm_oracle.h"
+#include "picture_fixtures.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes be32(uint32_t value)
+{
+    Bytes out;
+    appendBigEndian32(out, value);
+    return out;
+}
+
+BitmapHeader header(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0)
+{
+    BitmapHeader h;
+    h.width = width;
+    h.height = height;
+    h.bitplanes = planes;
+    h.compression = compression;
+    return h;
+}
+
+struct FailureCase {
+    const char* name;
+    Bytes file;
+    std::string text;
+    std::string caption;
+};
+
+std::vector<FailureCase> failureCases()
+{
+    BitmapHeader h16 = header(16, 2, 1);
+    BitmapHeader packed = header(16, 2, 1, 1);
+    return {
+        {"empty file", {}, "Unable to read the IFF file's 'FORM' bytes!", "Error"},
+        {"three bytes", text("FOR"), "Unable to read the IFF file's 'FORM' bytes!", "Error"},
+        {"LIST container", IlbmBuilder().formId("LIST").bytes(), "This file is not a proper IFF format file!", "Error"},
+        {"form in small letters", IlbmBuilder().formId("form").bytes(), "This file is not a proper IFF format file!", "Error"},
+        {"FORM and two bytes", text(std::string("FORM\x01\x02", 6)), "Failed to read the IFF Form's Length!", "Error"},
+        {"form type cut short", text(std::string("FORM\x00\x00\x00\x04IL", 10)), "Unable to read the IFF file's Form Type!", "Error"},
+        {"8SVX", IlbmBuilder().formType("8SVX").bytes(), "This program cannot read 8SVX format IFF files!", "IFF TYPE: 8SVX"},
+        {"PBM and a blank", IlbmBuilder().formType("PBM ").bytes(), "This program cannot read PBM  format IFF files!", "IFF TYPE: PBM "},
+        {"ilbm in small letters", IlbmBuilder().formType("ilbm").bytes(), "This program cannot read ilbm format IFF files!", "IFF TYPE: ilbm"},
+        {"ACBM", IlbmBuilder().formType("ACBM").bytes(), "This program cannot read ACBM format IFF files!", "IFF TYPE: ACBM"},
+        {"zero byte ends the type", IlbmBuilder().formType(std::string("AB\0D", 4)).bytes(), "This program cannot read AB format IFF files!", "IFF TYPE: AB"},
+        {"type starting with zero", IlbmBuilder().formType(std::string("\0BCD", 4)).bytes(), "This program cannot read  format IFF files!", "IFF TYPE: "},
+        {"FORM length beyond the file", IlbmBuilder().formLength(1000).bmhd(h16).bytes(), "Unable to read the next IFF header chunk!", "Error"},
+        {"chunk id cut short", IlbmBuilder().formLength(100).raw(text("BM")).bytes(), "Unable to read the next IFF header chunk!", "Error"},
+        {"chunk length cut short", IlbmBuilder().formLength(100).raw(text(std::string("BMHD\x00\x00", 6))).bytes(), "Unable to read the IFF file's chunk length!", "Error"},
+        {"BMHD cut short", IlbmBuilder().formLength(100).raw(concat({text("BMHD"), be32(20), Bytes(10, 1)})).bytes(), "Unable to read the ILBM file's bitmap header!", "Error"},
+        {"BMHD declaring 4 bytes at the file end", IlbmBuilder().chunk("BMHD", Bytes(4, 1)).bytes(), "Unable to read the ILBM file's bitmap header!", "Error"},
+        {"width 0", IlbmBuilder().bmhd(header(0, 2, 1)).bytes(), "Width, Height or Bitplane bytes are possibly corrupted!", "Error"},
+        {"height 0", IlbmBuilder().bmhd(header(16, 0, 1)).bytes(), "Width, Height or Bitplane bytes are possibly corrupted!", "Error"},
+        {"planes 0", IlbmBuilder().bmhd(header(16, 2, 0)).bytes(), "Width, Height or Bitplane bytes are possibly corrupted!", "Error"},
+        {"CMAP cut short", IlbmBuilder().formLength(100).raw(concat({text("CMAP"), be32(48), Bytes(20, 1)})).bytes(), "Unable to read the ILBM file's Colour Map!", "Error"},
+        {"CMAP too large to hold", IlbmBuilder().formLength(100).raw(concat({text("CMAP"), be32(0xFFFFFFFF), Bytes(20, 1)})).bytes(), "Couldn't allocate memory for the Colour Map data!", "Error"},
+        {"CAMG cut short", IlbmBuilder().formLength(100).raw(concat({text("CAMG"), be32(4), Bytes(2, 1)})).bytes(), "Unable to read the IFF file's CAMG flag data!", "Error"},
+        {"CAMG declaring 0 bytes at the file end", IlbmBuilder().formLength(20).chunk("CAMG", {}).bytes(), "Unable to read the IFF file's CAMG flag data!", "Error"},
+        {"plain BODY cut short", IlbmBuilder().bmhd(h16).formLength(100).raw(concat({text("BODY"), be32(4), Bytes(3, 1)})).bytes(), "Unable to load the IFF image data into allocated RAM!", "Error"},
+        {"plain BODY too large to hold", IlbmBuilder().bmhd(h16).formLength(100).raw(concat({text("BODY"), be32(0xFFFFFFFF), Bytes(3, 1)})).bytes(), "Couldn't allocate RAM for the IFF image data!", "Error"},
+        {"packed BODY ends before a control byte", IlbmBuilder().bmhd(packed).formLength(100).raw(concat({text("BODY"), be32(2), Bytes{0x00, 0x11}})).bytes(), "Unable to read one of the compressed bytes!", "Error"},
+        {"packed BODY ends inside a literal run", IlbmBuilder().bmhd(packed).formLength(100).raw(concat({text("BODY"), be32(3), Bytes{0x03, 0x11, 0x22}})).bytes(), "Unable to read a RAW byte into pack_buffer!", "Error"},
+        {"packed BODY ends before a repeat byte", IlbmBuilder().bmhd(packed).formLength(100).raw(concat({text("BODY"), be32(1), Bytes{0xFE}})).bytes(), "Unable to read an RLE byte into pack_buffer!", "Error"},
+        {"packed 65535 x 65535 x 24", IlbmBuilder().bmhd(header(65535, 65535, 24, 1)).body(Bytes{0x80, 0x80}).bytes(), "Couldn't allocate RAM for the packed IFF image data!", "Error"},
+        {"RGB picture too large to hold", IlbmBuilder().bmhd(header(65535, 65535, 1)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
+        {"24-plane RGB too large to hold", IlbmBuilder().bmhd(header(40000, 40000, 24)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
+    };
+}
+
+TEST(Walk, EveryFailureShowsExactlyOneBox)
+{
+    TempDir dir;
+    for (const FailureCase& c : failureCases()) {
+        SCOPED_TRACE(c.name);
+        std::string path = IlbmBuilder::writeFile(dir.file("case.iff"), c.file);
+        IlbmImage image;
+        LoadOutcome outcome = loadCaptured(image, path);
+        EXPECT_FALSE(outcome.result);
+        ASSERT_EQ(outcome.boxes.size(), 1u) << outcome.trace;
+        EXPECT_EQ(outcome.boxes[0].text, c.text);
+        EXPECT_EQ(outcome.boxes[0].caption, c.caption);
+        EXPECT_EQ(outcome.boxes[0].icon, BoxIcon::Error);
+        EXPECT_EQ(outcome.trace.find("Woohoo"), std::string::npos);
+        // The oracle walks the same bytes to the same box.
+        OracleOutcome expected = oracleLoad(c.file);
+        EXPECT_EQ(expected.boxText, c.text);
+    }
+}
+
+TEST(Walk, MissingFileShowsItsBoxAndWritesNoTrace)
+{
+    TempDir dir;
+    IlbmImage image;
+    LoadOutcome outcome = loadCaptured(image, dir.file("no-such-file.iff"));
+    EXPECT_FALSE(outcome.result);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text, "Failed to open the Amiga IFF file!");
+    EXPECT_EQ(outcome.boxes[0].caption, "Error");
+    EXPECT_EQ(outcome.trace, "");
+}
+
+TEST(Walk, EarlyFailuresKeepTheTraceWrittenBeforeThem)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::string> lines;  // after the file name line and its empty line
+    } cases[] = {
+        {"empty file", {}, {}},
+        {"FORM and two bytes", text(std::string("FORM\x01\x02", 6)), {}},
+        {"8SVX", IlbmBuilder().formType("8SVX").bytes(), {"IFF File Size = 12 bytes", "IFF Form Length = 4 bytes"}},
+        {"FORM length 4294967295", IlbmBuilder().formLength(0xFFFFFFFF).formType("ABCD").bytes(),
+         {"IFF File Size = 7 bytes", "IFF Form Length = 4294967295 bytes"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = IlbmBuilder::writeFile(dir.file("early.iff"), c.file);
+        IlbmImage image;
+        LoadOutcome outcome = loadCaptured(image, path);
+        std::vector<std::string> expected = {"IFF Filename = " + path, ""};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(splitLines(outcome.trace), expected);
+    }
+}
+
+// The typical file: BMHD 20, CMAP 96, CAMG 4, a packed BODY of 120 bytes for 16 x 16 x 5 planes.
+TEST(Walk, TypicalFileWritesTheWholeTrace)
+{
+    TempDir dir;
+    BitmapHeader h = header(16, 16, 5, 1);
+    h.xAspect = 44;
+    h.yAspect = 44;
+    // 160 unpacked bytes from exactly 120 packed ones: a literal of 117 and a repeat of 43.
+    Bytes packedBody{0x74};
+    for (int i = 0; i < 117; ++i) packedBody.push_back(uint8_t(i * 7));
+    packedBody.push_back(uint8_t(-42));
+    packedBody.push_back(0xA5);
+    ASSERT_EQ(packedBody.size(), 120u);
+    std::string path = IlbmBuilder()
+                           .bmhd(h)
+                           .cmap(rampColourMap(32))
+                           .camg(0)
+                           .body(packedBody)
+                           .write(dir.file("typical.iff"));
+    IlbmImage image;
+    LoadOutcome outcome = loadCaptured(image, path);
+    ASSERT_TRUE(outcome.result);
+    EXPECT_TRUE(outcome.boxes.empty());
+    const std::vector<std::string> expected = {
+        "IFF Filename = " + path,
+        "",
+        "IFF File Size = 284 bytes",
+        "IFF Form Length = 276 bytes",
+        "IFF Form Type = ILBM",
+        "",
+        "",
+        "IFF File Position = 12",
+        "IFF Chunk = BMHD",
+        "IFF Chunk Length = 20 bytes",
+        "",
+        "IFF Width = 16",
+        "IFF Height = 16",
+        "IFF X Position = 0",
+        "IFF Y Position = 0",
+        "IFF Bitplanes = 5",
+        "IFF Masking = 0",
+        "IFF Compression = 1",
+        "IFF Pad Byte = 0",
+        "IFF Transparent Colour = 0",
+        "IFF X Aspect Ratio = 44",
+        "IFF Y Aspect Ratio = 44",
+        "IFF Page Width = 320",
+        "IFF Page Height = 256",
+        "",
+        "IFF File Position = 40",
+        "IFF Chunk = CMAP",
+        "IFF Chunk Length = 96 bytes",
+        "",
+        "IFF 32 Colour Map data has been successfully read!",
+        "",
+        "IFF File Position = 144",
+        "IFF Chunk = CAMG",
+        "IFF Chunk Length = 4 bytes",
+        "",
+        "",
+        "IFF File Position = 156",
+        "IFF Chunk = BODY",
+        "IFF Chunk Length = 120 bytes",
+        "",
+        "IFF Compressed image data has been successfully read!! ",
+        "IFF image data has been successfully converted to 24-bit!! ",
+        "IFF 24-bit Image Size = 768 bytes",
+        "",
+        "IFF file was successfully loaded....Woohoo!!!",
+    };
+    ASSERT_EQ(expected.size(), 45u);
+    EXPECT_EQ(splitLines(outcome.trace), expected);
+    EXPECT_EQ(outcome.trace.back(), '\n');
+}
+
+TEST(Walk, OddChunkSkipsItsPadByte)
+{
+    TempDir dir;
+    std::string path = IlbmBuilder()
+                           .chunk("ANNO", text("thirteen byte"))
+                           .bmhd(header(4, 1, 1))
+                           .write(dir.file("anno.iff"));
+    IlbmImage image;
+    LoadOutcome outcome = loadCaptured(image, path);
+    ASSERT_TRUE(outcome.result);
+    std::vector<std::string> lines = splitLines(outcome.trace);
+    const std::vector<std::string> expected = {
+        "IFF File Position = 12",
+        "IFF Chunk = ANNO",
+        "IFF Chunk Length = 13 bytes",
+        "",
+        "WARNING: This chunk is an odd length. A pad byte will be added!",
+        "",
+        ">>>> Scan forward 13 bytes to the next chunk >>>>",
+        "IFF Chunk Skipped!",
+        "",
+        ">>>>> Scanned forward an extra byte! >>>>>",
+        "",
+        "IFF File Position = 34",
+        "IFF Chunk = BMHD",
+    };
+    ASSERT_GE(lines.size(), 7 + expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 7 + long(expected.size())), expected);
+    EXPECT_EQ(image.getAttribute("width"), 4);
+}
+
+TEST(Walk, ChunkLengthOfAllOnesSkipsBeyondTheFileAndEnds)
+{
+    TempDir dir;
+    // The FORM claims 100 bytes; the skip carries the position far past both it and 2^32.
+    std::string path = IlbmBuilder()
+                           .formLength(100)
+                           .chunk("JUNK", Bytes(10, 0), 0xFFFFFFFFu, false)
+                           .write(dir.file("huge.iff"));
+    IlbmImage image;
+    LoadOutcome outcome = loadCaptured(image, path);
+    EXPECT_TRUE(outcome.result);
+    EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_FALSE(image.isLoaded());
+    std::vector<std::string> lines = splitLines(outcome.trace);
+    const std::vector<std::string> tail = {
+        "IFF Chunk = JUNK",
+        "IFF Chunk Length = 4294967295 bytes",
+        "",
+        "WARNING: This chunk is an odd length. A pad byte will be added!",
+        "",
+        ">>>> Scan forward 4294967295 bytes to the next chunk >>>>",
+        "IFF Chunk Skipped!",
+        "",
+        ">>>>> Scanned forward an extra byte! >>>>>",
+        "",
+        "IFF file was successfully loaded....Woohoo!!!",
+    };
+    ASSERT_GE(lines.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - long(tail.size()), lines.end()), tail);
+}
+
+TEST(Walk, FormLengthBoundsTheWalk)
+{
+    TempDir dir;
+    Bytes bmhd = IlbmBuilder().bmhd(header(4, 1, 1)).bytes();
+    Bytes bmhdChunk(bmhd.begin() + 12, bmhd.end());
+    struct Case {
+        const char* name;
+        Bytes file;
+        int chunksRead;
+    } cases[] = {
+        {"FORM of length 4 holds only its type", IlbmBuilder().bytes(), 0},
+        {"zero-length chunk in the last 8 bytes is never read",
+         IlbmBuilder().formLength(40).raw(bmhdChunk).chunk("ZERO", {}).bytes(), 1},
+        {"seven stray bytes after the last chunk", IlbmBuilder().formLength(39).raw(bmhdChunk).raw(Bytes(7, 0xEE)).bytes(), 1},
+        {"eight bytes more are read as a chunk", IlbmBuilder().formLength(48).raw(bmhdChunk).chunk("ZERO", {}).bytes(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = IlbmBuilder::writeFile(dir.file("bound.iff"), c.file);
+        IlbmImage image;
+        LoadOutcome outcome = loadCaptured(image, path);
+        EXPECT_TRUE(outcome.result);
+        EXPECT_TRUE(outcome.boxes.empty());
+        EXPECT_FALSE(image.isLoaded());
+        int chunks = 0;
+        for (const std::string& line : splitLines(outcome.trace))
+            if (line.rfind("IFF Chunk = ", 0) == 0) ++chunks;
+        EXPECT_EQ(chunks, c.chunksRead);
+    }
+    // The bare FORM's whole trace.
+    std::string path = IlbmBuilder().write(dir.file("bare.iff"));
+    IlbmImage image;
+    LoadOutcome outcome = loadCaptured(image, path);
+    const std::vector<std::string> expected = {
+        "IFF Filename = " + path, "", "IFF File Size = 12 bytes", "IFF Form Length = 4 bytes",
+        "IFF Form Type = ILBM", "", "", "IFF file was successfully loaded....Woohoo!!!"};
+    EXPECT_EQ(splitLines(outcome.trace), expected);
+}
+
+TEST(Walk, ChunksAreHandledInFileOrder)
+{
+    TempDir dir;
+    Bytes first = rampColourMap(4);
+    Bytes second{9, 8, 7, 6, 5, 4};
+    std::string path = IlbmBuilder()
+                           .cmap(first)
+                           .chunk("GRAB", Bytes{0, 1, 0, 1})
+                           .bmhd(header(3, 1, 1))
+                           .chunk("DEST", Bytes(8, 0))
+                           .cmap(second)
+                           .chunk("SPRT", Bytes{0, 1})
+                           .write(dir.file("order.iff"));
+    IlbmImage image;
+    LoadOutcome outcome = loadCaptured(image, path);
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(image.getAttribute("numColours"), 2);
+    EXPECT_EQ(colourMapBytes(image), second);
+    int skipped = 0;
+    for (const std::string& line : splitLines(outcome.trace))
+        if (line == "IFF Chunk Skipped!") ++skipped;
+    EXPECT_EQ(skipped, 3);
+}
+
+TEST(Walk, FailureBehindTheBodyKeepsThePicture)
+{
+    TempDir dir;
+    std::string path = IlbmBuilder()
+                           .bmhd(header(4, 1, 1))
+                           .cmap(Bytes{1, 2, 3, 4, 5, 6})
+                           .body(Bytes{0x50, 0x00})
+                           .formLength(200)
+                           .raw(concat({text("CMAP"), be32(30), Bytes(5, 0)}))
+                           .write(dir.file("behind.iff"));
+    IlbmImage image;
+    LoadOutcome outcome = loadCaptured(image, path);
+    EXPECT_FALSE(outcome.result);
+    ASSERT_EQ(outcome.boxes.size(), 1u);
+    EXPECT_EQ(outcome.boxes[0].text, "Unable to read the ILBM file's Colour Map!");
+    EXPECT_TRUE(image.isLoaded());
+    EXPECT_EQ(rgbBytes(image), (Bytes{1, 2, 3, 4, 5, 6, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(image.getAttribute("numColours"), 10);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Randomised equivalence: seeded random small files (every plane count up to 26, masking, both
+// compressions, the view modes, short colour maps, bodies too short or too long, stray chunks)
+// decoded by the real decoder and by the bit-by-bit oracle must agree byte for byte.
+#include "ilbm_builder.h"
+#include "ilbm_image.h"
+#include "ilbm_oracle.h"
+#include "picture_fixtures.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace {
+
+class CaseGenerator {
+public:
+    explicit CaseGenerator(uint32_t seed) : random_(seed) {}
+
+    Bytes next(std::string& description)
+    {
+        BitmapHeader h;
+        h.width = uint16_t(pick(1, 70));
+        h.height = uint16_t(pick(1, 6));
+        static const uint8_t favoured[] = {24, 24, 6, 6, 8, 8, 5, 4, 1};
+        h.bitplanes = chance(40) ? favoured[pick(0, 8)] : uint8_t(pick(1, 26));
+        h.masking = uint8_t(pick(0, 2));
+        h.compression = uint8_t(pick(0, 1));
+        h.transColour = uint16_t(pick(0, 65535));
+        static const uint32_t modes[] = {0, 0x800, 0x80, 0x880};
+        const bool hasCamg = chance(75);
+        const uint32_t mode = modes[pick(0, 3)];
+        const bool hasCmap = chance(85);
+        const uint32_t entries = chance(50) ? uint32_t(pick(0, 70)) : (1u << std::min<uint32_t>(h.bitplanes, 8));
+        Bytes colourMap(3 * size_t(entries) + size_t(pick(0, 2) == 0 ? pick(1, 2) : 0));
+        for (uint8_t& b : colourMap) b = uint8_t(random_());
+
+        const uint32_t planeRow = (h.width + 15u) / 16u * 2u;
+        const uint32_t rowPlanes = h.bitplanes + (h.masking == 1 ? 1u : 0u);
+        const size_t unpacked = size_t(h.height) * rowPlanes * planeRow;
+        Bytes planes(unpacked);
+        const int style = pick(0, 3);
+        for (size_t i = 0; i < planes.size(); ++i) {
+            if (style == 0) planes[i] = uint8_t(random_());
+            else if (style == 1) planes[i] = (i / 7) % 2 ? 0xFF : 0x00;  // runs for the packer
+            else if (style == 2) planes[i] = chance(10) ? uint8_t(random_()) : 0;
+            else planes[i] = uint8_t(1u << (random_() % 8));
+        }
+
+        std::ostringstream what;
+        what << h.width << "x" << h.height << "x" << int(h.bitplanes) << " masking " << int(h.masking)
+             << " compression " << int(h.compression);
+        Bytes body;
+        if (h.compression == 1) {
+            const int variant = pick(0, 9);
+            if (variant <= 6) {
+                body = packByteRun1(planes);
+                what << " packed";
+            } else if (variant == 7) {
+                // Short of S: the unpacker reads on into what follows.
+                Bytes part(planes.begin(), planes.begin() + long(planes.size() * size_t(pick(0, 99)) / 100));
+                body = packByteRun1(part);
+                what << " packed-short";
+            } else {
+                body.resize(size_t(pick(0, 2 * int(unpacked) + 4)));
+                for (uint8_t& b : body) b = uint8_t(random_());
+                what << " packed-random";
+            }
+        } else {
+            const int variant = pick(0, 5);
+            body = planes;
+            if (variant == 4) body.resize(size_t(pick(0, int(unpacked))));  // short plain body
+            if (variant == 5) body.resize(unpacked + size_t(pick(1, 40)), 0x5A);  // longer
+            what << " plain " << body.size() << "/" << unpacked;
+        }
+        if (hasCamg) what << " CAMG " << std::hex << mode << std::dec;
+        if (hasCmap) what << " CMAP " << colourMap.size();
+
+        IlbmBuilder builder;
+        if (chance(10)) builder.chunk("ANNO", Bytes(size_t(pick(0, 9)), 'a'));
+        builder.bmhd(h);
+        const bool camgFirst = chance(50);
+        if (hasCamg && camgFirst) builder.camg(mode);
+        if (hasCmap) builder.cmap(colourMap);
+        if (hasCamg && !camgFirst) builder.camg(mode);
+        if (chance(10)) builder.chunk("DPPS", Bytes(size_t(pick(0, 5)), 0));
+        builder.body(body);
+        if (chance(10)) builder.chunk("TAIL", Bytes(size_t(pick(0, 5)), 't'));
+        description = what.str();
+        return builder.bytes();
+    }
+
+private:
+    std::mt19937 random_;
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    bool chance(int percent) { return pick(0, 99) < percent; }
+};
+
+void destroyQuietly(std::unique_ptr<IlbmImage>& image)
+{
+    testing::internal::CaptureStdout();
+    image.reset();
+    testing::internal::GetCapturedStdout();
+}
+
+// Compares everything the oracle predicts; returns a description of the first difference.
+std::string difference(const IlbmImage& image, const LoadOutcome& outcome, const OracleOutcome& expected)
+{
+    std::ostringstream out;
+    if (outcome.result != expected.result) out << "result " << outcome.result << " wanted " << expected.result << "; ";
+    if (expected.result) {
+        if (!outcome.boxes.empty()) out << "box '" << outcome.boxes[0].text << "' on success; ";
+    } else if (outcome.boxes.size() != 1) {
+        out << outcome.boxes.size() << " boxes, wanted one: '" << expected.boxText << "'; ";
+    } else if (outcome.boxes[0].text != expected.boxText || outcome.boxes[0].caption != expected.boxCaption) {
+        out << "box '" << outcome.boxes[0].text << "' wanted '" << expected.boxText << "'; ";
+    }
+    const OracleRecord& r = expected.record;
+    const std::pair<const char*, int64_t> fields[] = {
+        {"width", int64_t(image.width) - r.width},         {"height", int64_t(image.height) - r.height},
+        {"bitplanes", int64_t(image.bitplanes) - r.bitplanes}, {"masking", int64_t(image.masking) - r.masking},
+        {"compression", int64_t(image.compression) - r.compression},
+        {"transColour", int64_t(image.transColour) - r.transColour},
+        {"numColours", int64_t(image.numColours) - r.numColours}, {"viewMode", int64_t(image.viewMode) - r.viewMode},
+    };
+    for (const auto& [name, delta] : fields)
+        if (delta != 0) out << name << " differs by " << delta << "; ";
+    if (image.colourMapSize != (r.hasColourMap ? r.colourMap.size() : 0))
+        out << "colourMapSize " << image.colourMapSize << " wanted " << r.colourMap.size() << "; ";
+    else if (expected.result && colourMapBytes(image) != (r.hasColourMap ? r.colourMap : Bytes{}))
+        out << "colourMap " << hexBytes(colourMapBytes(image)) << " wanted " << hexBytes(r.colourMap) << "; ";
+    if (expected.result && bodyBytes(image) != r.bodyData) out << "bodyData differs; ";
+    if (image.isLoaded() != r.hasRgb) out << "isLoaded " << image.isLoaded() << " wanted " << r.hasRgb << "; ";
+    if (r.hasRgb && image.isLoaded()) {
+        if (image.rgbWidth != r.rgbWidth || image.rgbHeight != r.rgbHeight)
+            out << "rgb size " << image.rgbWidth << "x" << image.rgbHeight << " wanted " << r.rgbWidth << "x" << r.rgbHeight << "; ";
+        else if (rgbBytes(image) != r.rgbData)
+            out << "rgbData\n   got " << hexBytes(rgbBytes(image)) << "\nwanted " << hexBytes(r.rgbData) << "; ";
+    }
+    return out.str();
+}
+
+TEST(OracleEquivalence, RandomFilesDecodeAsTheOracleSays)
+{
+    TempDir dir;
+    CaseGenerator generator(20261222);
+    const int caseCount = 3000;
+    int failures = 0;
+    int loaded = 0;
+    for (int i = 0; i < caseCount && failures < 5; ++i) {
+        std::string description;
+        Bytes file = generator.next(description);
+        std::string path = IlbmBuilder::writeFile(dir.file("random.iff"), file);
+        auto image = std::make_unique<IlbmImage>();
+        LoadOutcome outcome = loadCaptured(*image, path);
+        OracleOutcome expected = oracleLoad(file);
+        std::string diff = difference(*image, outcome, expected);
+        if (outcome.result) ++loaded;
+        if (!diff.empty()) {
+            ++failures;
+            ADD_FAILURE() << "case " << i << " (" << description << "): " << diff << "\nfile: " << hexBytes(file);
+        }
+        destroyQuietly(image);
+    }
+    // The generator must mostly make files that load, or the comparison proves little.
+    EXPECT_GT(loaded, caseCount / 2);
+}
+
+}  // namespace

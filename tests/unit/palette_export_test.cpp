@@ -1,0 +1,215 @@
+// The palette export: the 0RGB words of "palette.dat" in the current directory, the pictures it
+// refuses (leaving any file alone), a failed open, and never reading past the colour map held.
+#include "ilbm_builder.h"
+#include "ilbm_image.h"
+#include "picture_fixtures.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+BitmapHeader header(uint16_t width, uint16_t height, uint8_t planes)
+{
+    BitmapHeader h;
+    h.width = width;
+    h.height = height;
+    h.bitplanes = planes;
+    return h;
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Loads a one-row picture of the given planes, colour map and CAMG word into image.
+void loadPicture(IlbmImage& image, const TempDir& dir, uint8_t planes, const Bytes* colourMap, uint32_t camg = 0,
+                 bool withCamg = false)
+{
+    IlbmBuilder builder;
+    builder.bmhd(header(4, 1, planes));
+    if (colourMap) builder.cmap(*colourMap);
+    if (withCamg) builder.camg(camg);
+    builder.body(Bytes(size_t(planes) * 2, 0));
+    LoadOutcome outcome = loadCaptured(image, builder.write(dir.file("picture.iff")));
+    ASSERT_TRUE(outcome.result) << outcome.trace;
+}
+
+struct ExportResult {
+    bool result;
+    std::vector<RecordedBox> boxes;
+};
+
+ExportResult exportIn(const IlbmImage& image, const std::string& directory)
+{
+    CurrentDirGuard inside(directory);
+    errorBoxRecorder::clear();
+    bool result = image.exportPalette();
+    return {result, errorBoxRecorder::boxes()};
+}
+
+TEST(PaletteExport, WritesTwelveBitWords)
+{
+    TempDir dir;
+    TempDir out;
+    Bytes map = rampColourMap(16);
+    const uint8_t known[4][3] = {{0xF0, 0x80, 0x10}, {0x12, 0x34, 0x56}, {0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF}};
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 3; ++k) map[size_t(3 * i + k)] = known[i][k];
+    IlbmImage image;
+    loadPicture(image, dir, 4, &map);
+    ExportResult result = exportIn(image, out.path());
+    EXPECT_TRUE(result.result);
+    EXPECT_TRUE(result.boxes.empty());
+    Bytes written = readFile(out.file("palette.dat"));
+    ASSERT_EQ(written.size(), 32u);
+    EXPECT_EQ(hexBytes(Bytes(written.begin(), written.begin() + 8)), "0F 81 01 35 00 00 0F FF");
+    for (size_t i = 4; i < 16; ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(written[2 * i], map[3 * i] >> 4);
+        EXPECT_EQ(written[2 * i + 1], (map[3 * i + 1] & 0xF0) | (map[3 * i + 2] >> 4));
+    }
+}
+
+TEST(PaletteExport, WritesEveryWholeEntryHeld)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool hasMap;
+        Bytes map;
+        size_t fileSize;
+    } cases[] = {
+        {"16 entries", true, rampColourMap(16), 32},
+        {"32 entries", true, rampColourMap(32), 64},
+        {"partial last entry", true, [] { Bytes m = rampColourMap(16); m.push_back(0xFF); return m; }(), 32},
+        {"two stray bytes", true, [] { Bytes m = rampColourMap(3); m.push_back(1); m.push_back(2); return m; }(), 6},
+        {"empty colour map", true, {}, 0},
+        {"no colour map at all", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir out;
+        IlbmImage image;
+        loadPicture(image, dir, 4, c.hasMap ? &c.map : nullptr);
+        ExportResult result = exportIn(image, out.path());
+        EXPECT_TRUE(result.result);
+        EXPECT_TRUE(result.boxes.empty());
+        ASSERT_TRUE(std::filesystem::exists(out.file("palette.dat")));
+        Bytes written = readFile(out.file("palette.dat"));
+        ASSERT_EQ(written.size(), c.fileSize);
+        for (size_t i = 0; i < c.fileSize / 2; ++i) {
+            EXPECT_EQ(written[2 * i], c.map[3 * i] >> 4);
+            EXPECT_EQ(written[2 * i + 1], (c.map[3 * i + 1] & 0xF0) | (c.map[3 * i + 2] >> 4));
+        }
+    }
+}
+
+TEST(PaletteExport, RefusesAllButPlainFourPlanePictures)
+{
+    TempDir dir;
+    Bytes map = rampColourMap(64);
+    struct Case {
+        const char* name;
+        uint8_t planes;
+        bool withCamg;
+        uint32_t camg;
+    } cases[] = {
+        {"1 plane", 1, false, 0},   {"3 planes", 3, false, 0}, {"5 planes", 5, false, 0},
+        {"8 planes", 8, false, 0},  {"24 planes", 24, false, 0}, {"HAM6", 6, true, 0x800},
+        {"HAM8", 8, true, 0x800},   {"EHB", 6, true, 0x80},     {"4 planes flagged HAM", 4, true, 0x800},
+        {"4 planes flagged EHB", 4, true, 0x80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(existing ? "over an existing file" : "no file yet");
+            TempDir out;
+            const Bytes before{'k', 'e', 'e', 'p'};
+            if (existing) IlbmBuilder::writeFile(out.file("palette.dat"), before);
+            IlbmImage image;
+            loadPicture(image, dir, c.planes, &map, c.camg, c.withCamg);
+            ExportResult result = exportIn(image, out.path());
+            EXPECT_FALSE(result.result);
+            ASSERT_EQ(result.boxes.size(), 1u);
+            EXPECT_EQ(result.boxes[0].text, "Only ILBM palettes with 16 colours can be exported!");
+            EXPECT_EQ(result.boxes[0].caption, "Error");
+            EXPECT_EQ(result.boxes[0].icon, BoxIcon::Error);
+            EXPECT_EQ(std::filesystem::exists(out.file("palette.dat")), existing);
+            if (existing) {
+                EXPECT_EQ(readFile(out.file("palette.dat")), before);
+            }
+        }
+    }
+}
+
+TEST(PaletteExport, SecondExportReplacesTheFile)
+{
+    TempDir dir;
+    TempDir out;
+    Bytes large = rampColourMap(32);
+    Bytes small{0xAB, 0xCD, 0xEF};
+    IlbmImage first;
+    loadPicture(first, dir, 4, &large);
+    ASSERT_TRUE(exportIn(first, out.path()).result);
+    ASSERT_EQ(readFile(out.file("palette.dat")).size(), 64u);
+    IlbmImage second;
+    loadPicture(second, dir, 4, &small);
+    ASSERT_TRUE(exportIn(second, out.path()).result);
+    EXPECT_EQ(readFile(out.file("palette.dat")), (Bytes{0x0A, 0xCE}));
+}
+
+TEST(PaletteExport, UnwritableLocationFailsToOpen)
+{
+    TempDir dir;
+    TempDir out;
+    std::filesystem::create_directory(out.file("palette.dat"));
+    Bytes map = rampColourMap(16);
+    IlbmImage image;
+    loadPicture(image, dir, 4, &map);
+    ExportResult result = exportIn(image, out.path());
+    EXPECT_FALSE(result.result);
+    ASSERT_EQ(result.boxes.size(), 1u);
+    EXPECT_EQ(result.boxes[0].text, "Failed to open or create the output file!");
+    EXPECT_EQ(result.boxes[0].caption, "Error");
+    EXPECT_EQ(result.boxes[0].icon, BoxIcon::Error);
+    EXPECT_TRUE(std::filesystem::is_directory(out.file("palette.dat")));
+}
+
+// A 24-plane picture leaves its 48-byte deep table in the colour map while numColours keeps the
+// CMAP's 32; a later 4-plane BMHD makes the export eligible. Only the 16 entries held are written.
+TEST(PaletteExport, NeverReadsPastTheColourMapHeld)
+{
+    TempDir dir;
+    TempDir out;
+    auto colour = [](uint32_t x, uint32_t) -> uint64_t { return 0x0A0B0Cu * (x + 1); };
+    std::string path = IlbmBuilder()
+                           .bmhd(header(20, 1, 24))
+                           .cmap(rampColourMap(32))
+                           .body(planarBody(20, 1, 24, false, colour))
+                           .bmhd(header(4, 1, 4))
+                           .write(dir.file("deep-then-4.iff"));
+    IlbmImage image;
+    ASSERT_TRUE(loadCaptured(image, path).result);
+    ASSERT_EQ(image.getAttribute("numColours"), 32);
+    ASSERT_EQ(image.getAttribute("bitplanes"), 4);
+    ASSERT_EQ(image.colourMapSize, 48u);
+    ExportResult result = exportIn(image, out.path());
+    EXPECT_TRUE(result.result);
+    Bytes table = colourMapBytes(image);
+    Bytes written = readFile(out.file("palette.dat"));
+    ASSERT_EQ(written.size(), 32u);
+    for (size_t i = 0; i < 16; ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        EXPECT_EQ(written[2 * i], table[3 * i] >> 4);
+        EXPECT_EQ(written[2 * i + 1], (table[3 * i + 1] & 0xF0) | (table[3 * i + 2] >> 4));
+    }
+}
+
+}  // namespace

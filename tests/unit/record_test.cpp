@@ -1,0 +1,140 @@
+// The picture record: attribute keys, release and what it keeps, and the destructor's trace line.
+#include "ilbm_builder.h"
+#include "ilbm_image.h"
+#include "picture_fixtures.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const char* const allKeys[] = {"width", "height", "x", "y", "bitplanes", "numColours", "masking",
+                               "compression", "pad", "transColour", "xAspect", "yAspect",
+                               "pageWidth", "pageHeight", "viewMode"};
+
+TEST(Record, StartsEmptyWithEveryKeyZero)
+{
+    IlbmImage image;
+    EXPECT_FALSE(image.isLoaded());
+    EXPECT_EQ(image.colourMap, nullptr);
+    EXPECT_EQ(image.bodyData, nullptr);
+    EXPECT_EQ(image.rgbData, nullptr);
+    for (const char* key : allKeys) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(image.getAttribute(key), 0);
+    }
+}
+
+TEST(Record, EveryKeyNamesItsOwnField)
+{
+    TempDir dir;
+    BitmapHeader header;
+    header.width = 321;
+    header.height = 3;
+    header.x = 0xFFFF;  // read without sign
+    header.y = 7;
+    header.bitplanes = 2;
+    header.masking = 2;
+    header.compression = 0;
+    header.pad = 9;
+    header.transColour = 0xABCD;
+    header.xAspect = 10;
+    header.yAspect = 11;
+    header.pageWidth = 0xFFFF;
+    header.pageHeight = 0x8000;
+    std::string path = IlbmBuilder()
+                           .bmhd(header)
+                           .cmap(rampColourMap(5))
+                           .camg(0x80)
+                           .body(Bytes(3 * 2 * 42, 0))
+                           .write(dir.file("fields.iff"));
+    IlbmImage image;
+    LoadOutcome outcome = loadCaptured(image, path);
+    ASSERT_TRUE(outcome.result) << outcome.trace;
+
+    const std::pair<const char*, int32_t> expected[] = {
+        {"width", 321}, {"height", 3}, {"x", 65535}, {"y", 7}, {"bitplanes", 2}, {"numColours", 5},
+        {"masking", 2}, {"compression", 0}, {"pad", 9}, {"transColour", 0xABCD}, {"xAspect", 10},
+        {"yAspect", 11}, {"pageWidth", 65535}, {"pageHeight", 32768}, {"viewMode", VIEWMODE_EHB}};
+    for (const auto& [key, value] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(image.getAttribute(key), value);
+    }
+    const char* const unknownKeys[] = {"Width", "width ", " width", "", "WIDTH", "colourMap",
+                                       "bodyData", "rgbData", "rowPad", "numcolours"};
+    for (const char* key : unknownKeys) {
+        SCOPED_TRACE(std::string("key '") + key + "'");
+        EXPECT_EQ(image.getAttribute(key), 0);
+    }
+}
+
+TEST(Record, ReleaseKeepsTheHeaderAndIsIdempotent)
+{
+    TempDir dir;
+    BitmapHeader header;
+    header.width = 320;
+    header.height = 256;
+    header.bitplanes = 4;
+    header.compression = 1;
+    std::string path = IlbmBuilder()
+                           .bmhd(header)
+                           .cmap(rampColourMap(16))
+                           .camg(0x800)
+                           .packedBody(Bytes(256 * 4 * 40, 0x55))
+                           .write(dir.file("big.iff"));
+    IlbmImage image;
+    ASSERT_TRUE(loadCaptured(image, path).result);
+    ASSERT_TRUE(image.isLoaded());
+    ASSERT_EQ(image.getAttribute("viewMode"), VIEWMODE_HAM6);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first release" : "second release");
+        EXPECT_TRUE(image.release());
+        EXPECT_FALSE(image.isLoaded());
+        EXPECT_EQ(image.colourMap, nullptr);
+        EXPECT_EQ(image.bodyData, nullptr);
+        EXPECT_EQ(image.rgbData, nullptr);
+        EXPECT_EQ(image.getAttribute("width"), 320);
+        EXPECT_EQ(image.getAttribute("height"), 256);
+        EXPECT_EQ(image.getAttribute("numColours"), 16);
+        EXPECT_EQ(image.getAttribute("compression"), 1);
+        EXPECT_EQ(image.getAttribute("viewMode"), VIEWMODE_NORMAL);
+    }
+}
+
+TEST(Record, DestructorWritesItsLineLoadedOrNot)
+{
+    TempDir dir;
+    std::string path = IlbmBuilder()
+                           .bmhd(BitmapHeader{})
+                           .cmap(rampColourMap(16))
+                           .body(Bytes(16 * 4 * 2, 0x0F))
+                           .write(dir.file("small.iff"));
+    for (bool load : {false, true}) {
+        SCOPED_TRACE(load ? "after a load" : "never loaded");
+        auto image = std::make_unique<IlbmImage>();
+        if (load) {
+            ASSERT_TRUE(loadCaptured(*image, path).result);
+        }
+        testing::internal::CaptureStdout();
+        image.reset();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Destructor Function: Allocated RAM has been restored!\n");
+    }
+}
+
+TEST(Record, BigEndianReadersTakeNoSign)
+{
+    const unsigned char ffff[2] = {0xFF, 0xFF};
+    const unsigned char word[2] = {0x12, 0x34};
+    const unsigned char high[4] = {0x80, 0x00, 0x00, 0x01};
+    const unsigned char all[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(fromBigEndian16(ffff), 65535u);
+    EXPECT_EQ(fromBigEndian16(word), 0x1234u);
+    EXPECT_EQ(fromBigEndian32(high), 0x80000001u);
+    EXPECT_EQ(fromBigEndian32(all), 4294967295u);
+}
+
+}  // namespace

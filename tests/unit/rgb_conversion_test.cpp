@@ -1,0 +1,390 @@
+// The plane-to-RGB conversion and the HAM and Extra-Half-Brite writers, checked byte for byte on
+// small worked pictures, plus the decisions for rows, pads and colour-map entries that are missing.
+#include "ilbm_builder.h"
+#include "ilbm_image.h"
+#include "ilbm_oracle.h"
+#include "picture_fixtures.h"
+#include "test_environment.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+BitmapHeader header(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0, uint8_t masking = 0)
+{
+    BitmapHeader h;
+    h.width = width;
+    h.height = height;
+    h.bitplanes = planes;
+    h.compression = compression;
+    h.masking = masking;
+    return h;
+}
+
+// Loads the file into a fresh record kept by the caller and returns the RGB bytes.
+Bytes decode(IlbmImage& image, const TempDir& dir, const Bytes& file, LoadOutcome* outcomeOut = nullptr)
+{
+    LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("picture.iff"), file));
+    EXPECT_TRUE(outcome.result) << outcome.trace;
+    EXPECT_TRUE(outcome.boxes.empty());
+    if (outcomeOut) *outcomeOut = outcome;
+    return rgbBytes(image);
+}
+
+Bytes withEntries(Bytes map, uint32_t count)
+{
+    map.resize(3 * size_t(count), 0x11);
+    return map;
+}
+
+struct WorkedCase {
+    const char* name;
+    Bytes file;
+    Bytes rgb;
+};
+
+std::vector<WorkedCase> workedCases()
+{
+    std::vector<WorkedCase> cases;
+    cases.push_back({"palette 3 x 2, 2 planes",
+                     IlbmBuilder()
+                         .bmhd(header(3, 2, 2))
+                         .cmap({0x00, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00, 0xF0})
+                         .body({0xA0, 0x00, 0x60, 0x00, 0x00, 0x00, 0x80, 0x00})
+                         .bytes(),
+                     {0x00, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0, 0, 0,
+                      0xF0, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00, 0xF0, 0, 0, 0}});
+    {
+        Bytes body(48, 0);
+        for (int plane : {1, 4, 10, 12, 13, 17, 18, 20, 22}) body[size_t(2 * plane)] = 0x80;
+        cases.push_back({"24 planes, one pixel", IlbmBuilder().bmhd(header(1, 1, 24)).body(body).bytes(),
+                         {0x12, 0x34, 0x56, 0}});
+        cases.push_back({"24 planes with a HAM CAMG decode as deep",
+                         IlbmBuilder().bmhd(header(1, 1, 24)).camg(0x800).body(body).bytes(), {0x12, 0x34, 0x56, 0}});
+        cases.push_back({"24 planes with an EHB CAMG decode as deep",
+                         IlbmBuilder().bmhd(header(1, 1, 24)).camg(0x80).body(body).bytes(), {0x12, 0x34, 0x56, 0}});
+        cases.push_back({"24 planes packed",
+                         IlbmBuilder().bmhd(header(1, 1, 24, 1)).packedBody(body).bytes(), {0x12, 0x34, 0x56, 0}});
+    }
+    cases.push_back({"HAM6 row",
+                     IlbmBuilder()
+                         .bmhd(header(5, 1, 6))
+                         .cmap(withEntries({0x01, 0x22, 0x33, 0x0F, 0x08, 0xFF}, 16))
+                         .camg(0x800)
+                         .body({0x68, 0x00, 0x30, 0x00, 0x08, 0x00, 0x90, 0x00, 0x18, 0x00, 0xA8, 0x00})
+                         .bytes(),
+                     {0x80, 0x22, 0x33, 0xF0, 0x80, 0xF0, 0x30, 0x80, 0xF0, 0x30, 0x80, 0xA0, 0x30, 0x50, 0xA0, 0}});
+    cases.push_back({"HAM8 row",
+                     IlbmBuilder()
+                         .bmhd(header(2, 1, 8))
+                         .cmap(withEntries({0x00, 0x00, 0x00, 0x0F, 0x08, 0xFF}, 64))
+                         .camg(0x800)
+                         .body({0xC0, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00})
+                         .bytes(),
+                     {0x0F, 0x08, 0xFF, 0x0F, 0xFC, 0xFF, 0, 0}});
+    cases.push_back({"EHB row",
+                     IlbmBuilder()
+                         .bmhd(header(2, 1, 6))
+                         .cmap(withEntries({0x00, 0x00, 0x00, 0xF0, 0x81, 0x3F}, 32))
+                         .camg(0x80)
+                         .body({0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00})
+                         .bytes(),
+                     {0xF0, 0x81, 0x3F, 0x78, 0x40, 0x1F, 0, 0}});
+    cases.push_back({"EHB half brightness of FF and 01",
+                     IlbmBuilder()
+                         .bmhd(header(1, 1, 6))
+                         .cmap({0xFF, 0x01, 0x80})
+                         .camg(0x80)
+                         .body({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0})
+                         .bytes(),
+                     {0x7F, 0x00, 0x40, 0}});
+    // HAM6, two rows: the second row's first pixel changes red and takes green and blue from
+    // entry 0 as stored (01 22 33 keeps its low nibbles), not from the row above.
+    cases.push_back({"HAM row start colour",
+                     IlbmBuilder()
+                         .bmhd(header(1, 2, 6))
+                         .cmap(withEntries({0x01, 0x22, 0x33, 0x0F, 0x08, 0xFF}, 16))
+                         .camg(0x800)
+                         .body({0x80, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 0x00, 0,    // row 0: entry 1
+                                0x80, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 0x80, 0})  // row 1: red 10
+                         .bytes(),
+                     {0x10, 0x22, 0x33, 0, 0xF0, 0x80, 0xF0, 0}});
+    // HAM6 across a word boundary: pixel 15 takes entry 1 (adjusted F0 80 F0), pixel 16 changes
+    // blue to 50 and keeps pixel 15's red and green.
+    {
+        Bytes map = withEntries({0x01, 0x22, 0x33, 0x0F, 0x08, 0xFF}, 16);
+        Bytes body = planarBody(17, 1, 6, false, [](uint32_t x, uint32_t) -> uint64_t {
+            if (x == 15) return 0x01;             // index 1, no control bit
+            if (x == 16) return 0x05 | 0x10;      // index 5, plane 4: blue
+            return 0;                             // index 0: entry 0 adjusted
+        });
+        Bytes rgb;
+        for (int i = 0; i < 15; ++i) rgb.insert(rgb.end(), {0x10, 0x20, 0x30});
+        rgb.insert(rgb.end(), {0xF0, 0x80, 0xF0, 0xF0, 0x80, 0x50, 0});
+        cases.push_back({"HAM colour carries across words",
+                         IlbmBuilder().bmhd(header(17, 1, 6)).cmap(map).camg(0x800).body(body).bytes(), rgb});
+    }
+    // HAM6 of 5 planes: plane 4 is the only control plane, so a set bit changes blue. Pixel 0
+    // takes entry 2 (11 11 11, adjusted to 10 10 10); pixel 1 has index 3 and changes blue.
+    cases.push_back({"HAM6 with 5 planes",
+                     IlbmBuilder()
+                         .bmhd(header(2, 1, 5))
+                         .cmap(withEntries({0x01, 0x22, 0x33, 0x0F, 0x08, 0xFF}, 16))
+                         .camg(0x800)
+                         .body({0x40, 0, 0xC0, 0, 0x00, 0, 0x00, 0, 0x40, 0})
+                         .bytes(),
+                     {0x10, 0x10, 0x10, 0x10, 0x10, 0x30, 0, 0}});
+    // HAM6 of 4 planes and EHB of 5 planes have no control plane at all.
+    cases.push_back({"HAM6 with 4 planes takes adjusted entries",
+                     IlbmBuilder()
+                         .bmhd(header(2, 1, 4))
+                         .cmap(withEntries({0x12, 0x0A, 0xF0, 0x0F, 0x08, 0xFF}, 16))
+                         .camg(0x800)
+                         .body({0x40, 0, 0x00, 0, 0x00, 0, 0x00, 0})
+                         .bytes(),
+                     {0x20, 0xA0, 0xF0, 0xF0, 0x80, 0xF0, 0, 0}});
+    cases.push_back({"EHB with 5 planes shows full brightness",
+                     IlbmBuilder()
+                         .bmhd(header(1, 1, 5))
+                         .cmap(withEntries({0x00, 0x00, 0x00}, 32))
+                         .camg(0x80)
+                         .body({0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x80, 0})
+                         .bytes(),
+                     {0x11, 0x11, 0x11, 0}});
+    return cases;
+}
+
+TEST(Conversion, WorkedPictures)
+{
+    TempDir dir;
+    for (const WorkedCase& c : workedCases()) {
+        SCOPED_TRACE(c.name);
+        IlbmImage image;
+        Bytes rgb = decode(image, dir, c.file);
+        EXPECT_EQ(hexBytes(rgb), hexBytes(c.rgb));
+        EXPECT_EQ(hexBytes(oracleLoad(c.file).record.rgbData), hexBytes(c.rgb));
+    }
+}
+
+TEST(Conversion, DeepPictureKeepsItsViewModeAndTable)
+{
+    TempDir dir;
+    Bytes body(48, 0);
+    for (int plane : {1, 4, 10, 12, 13, 17, 18, 20, 22}) body[size_t(2 * plane)] = 0x80;
+    IlbmImage image;
+    decode(image, dir, IlbmBuilder().bmhd(header(1, 1, 24)).cmap(rampColourMap(7)).camg(0x800).body(body).bytes());
+    EXPECT_EQ(image.getAttribute("viewMode"), VIEWMODE_HAM6);
+    EXPECT_EQ(image.getAttribute("numColours"), 7);
+    ASSERT_EQ(image.colourMapSize, 48u);
+    Bytes table(48, 0);
+    table[0] = 0x12;
+    table[1] = 0x34;
+    table[2] = 0x56;
+    EXPECT_EQ(hexBytes(colourMapBytes(image)), hexBytes(table));
+}
+
+// The deep table holds the last word converted; triplets beyond its pixels keep those of the
+// word before it in the row, or 0 when the row has one word.
+TEST(Conversion, DeepTableAfterA24PlanePicture)
+{
+    TempDir dir;
+    for (uint16_t width : {uint16_t(3), uint16_t(16), uint16_t(20), uint16_t(33)}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        auto colour = [](uint32_t x, uint32_t y) -> uint64_t {
+            return (uint64_t(x * 9 + y) & 0xFF) | (uint64_t(x + 40 * y) & 0xFF) << 8 | uint64_t(200 - x) << 16;
+        };
+        Bytes file = IlbmBuilder()
+                         .bmhd(header(width, 3, 24))
+                         .cmap(rampColourMap(32))
+                         .body(planarBody(width, 3, 24, false, colour))
+                         .bytes();
+        IlbmImage image;
+        decode(image, dir, file);
+        EXPECT_EQ(image.getAttribute("numColours"), 32);
+        Bytes table(48, 0);
+        uint32_t words = (width + 15u) / 16u;
+        uint32_t lastStart = 16 * (words - 1);
+        for (uint32_t j = 0; j < 16; ++j) {
+            uint32_t x = lastStart + j < width ? lastStart + j : (words > 1 ? lastStart - 16 + j : UINT32_MAX);
+            if (x == UINT32_MAX) continue;
+            uint64_t c = colour(x, 2);
+            table[3 * j] = uint8_t(c);
+            table[3 * j + 1] = uint8_t(c >> 8);
+            table[3 * j + 2] = uint8_t(c >> 16);
+        }
+        EXPECT_EQ(hexBytes(colourMapBytes(image)), hexBytes(table));
+        EXPECT_EQ(hexBytes(colourMapBytes(image)), hexBytes(oracleLoad(file).record.colourMap));
+    }
+}
+
+TEST(Conversion, StridesAndSizes)
+{
+    TempDir dir;
+    struct Case {
+        uint16_t width;
+        uint16_t height;
+        size_t stride;
+        size_t size;
+    } cases[] = {{16, 1, 48, 48}, {17, 1, 52, 52}, {32, 8, 96, 768}, {5, 2, 16, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        IlbmImage image;
+        LoadOutcome outcome;
+        decode(image, dir,
+               IlbmBuilder().bmhd(header(c.width, c.height, 1)).cmap(rampColourMap(2))
+                   .body(Bytes(size_t(c.height) * ((c.width + 15) / 16 * 2), 0xFF)).bytes(),
+               &outcome);
+        EXPECT_EQ(image.rgbRowStride(), c.stride);
+        EXPECT_EQ(image.rgbWidth, c.width);
+        EXPECT_EQ(image.rgbHeight, c.height);
+        EXPECT_NE(outcome.trace.find("IFF 24-bit Image Size = " + std::to_string(c.size) + " bytes\n"), std::string::npos);
+    }
+}
+
+// Pairs of pictures that must decode to the same bytes.
+TEST(Conversion, IgnoredBitsChangeNothing)
+{
+    TempDir dir;
+    std::mt19937 random(7);
+    struct Pair {
+        const char* name;
+        Bytes a;
+        Bytes b;
+    };
+    std::vector<Pair> pairs;
+    {
+        // 12 planes: planes 8 to 11 add nothing to the index.
+        Bytes low = planarBody(20, 3, 12, false, [](uint32_t x, uint32_t y) -> uint64_t { return (x * 11 + y) & 0xFF; });
+        Bytes high = planarBody(20, 3, 12, false, [](uint32_t x, uint32_t y) -> uint64_t { return ((x * 11 + y) & 0xFF) | 0xF00; });
+        pairs.push_back({"12 planes ignore planes 8 to 11",
+                         IlbmBuilder().bmhd(header(20, 3, 12)).cmap(rampColourMap(256)).body(low).bytes(),
+                         IlbmBuilder().bmhd(header(20, 3, 12)).cmap(rampColourMap(256)).body(high).bytes()});
+    }
+    {
+        // Width 17: the second word's low 15 bits lie beyond the picture.
+        Bytes clean = planarBody(17, 2, 3, false, [](uint32_t x, uint32_t) -> uint64_t { return x % 8; });
+        Bytes dirty = clean;
+        for (size_t row = 0; row < 2 * 3; ++row) {
+            dirty[row * 4 + 2] |= 0x7F;
+            dirty[row * 4 + 3] = 0xFF;
+        }
+        pairs.push_back({"width 17 ignores the second word's other bits",
+                         IlbmBuilder().bmhd(header(17, 2, 3)).cmap(rampColourMap(8)).body(clean).bytes(),
+                         IlbmBuilder().bmhd(header(17, 2, 3)).cmap(rampColourMap(8)).body(dirty).bytes()});
+    }
+    {
+        auto bits = [](uint32_t x, uint32_t y) -> uint64_t { return (x ^ (y * 3)) & 0x1F; };
+        Bytes unmasked = planarBody(21, 4, 5, false, bits);
+        Bytes masked = planarBody(21, 4, 5, true, bits, 0xA5);
+        pairs.push_back({"masking 1 skips the mask plane",
+                         IlbmBuilder().bmhd(header(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
+                         IlbmBuilder().bmhd(header(21, 4, 5, 0, 1)).cmap(rampColourMap(32)).body(masked).bytes()});
+        pairs.push_back({"masking 2 adds no plane",
+                         IlbmBuilder().bmhd(header(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
+                         IlbmBuilder().bmhd(header(21, 4, 5, 0, 2)).cmap(rampColourMap(32)).body(unmasked).bytes()});
+        pairs.push_back({"masking 1 packed",
+                         IlbmBuilder().bmhd(header(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
+                         IlbmBuilder().bmhd(header(21, 4, 5, 1, 1)).cmap(rampColourMap(32)).packedBody(masked).bytes()});
+        // A plain body longer than height x S: the surplus is ignored.
+        Bytes longer = unmasked;
+        for (int i = 0; i < 50; ++i) longer.push_back(uint8_t(random()));
+        pairs.push_back({"longer plain body",
+                         IlbmBuilder().bmhd(header(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
+                         IlbmBuilder().bmhd(header(21, 4, 5)).cmap(rampColourMap(32)).body(longer).bytes()});
+    }
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.name);
+        IlbmImage first;
+        IlbmImage second;
+        Bytes a = decode(first, dir, p.a);
+        Bytes b = decode(second, dir, p.b);
+        EXPECT_FALSE(a.empty());
+        EXPECT_EQ(hexBytes(a), hexBytes(b));
+    }
+}
+
+TEST(Conversion, PackedResultDoesNotDependOnTheBodyLength)
+{
+    TempDir dir;
+    Bytes body = planarBody(19, 3, 4, false, [](uint32_t x, uint32_t y) -> uint64_t { return (x + y) & 0xF; });
+    IlbmImage image;
+    Bytes reference = decode(image, dir, IlbmBuilder().bmhd(header(19, 3, 4, 1)).cmap(rampColourMap(16)).packedBody(body).bytes());
+    for (uint32_t bodyLength : {0u, 1u, 5u, 4294967295u}) {
+        SCOPED_TRACE("body length " + std::to_string(bodyLength));
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(image.convertToRgb(bodyLength, 19 % 4));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(hexBytes(rgbBytes(image)), hexBytes(reference));
+    }
+}
+
+TEST(Conversion, ShortPlainBodyFillsFromTheLastBufferRow)
+{
+    TempDir dir;
+    // 4 x 3, 1 plane: S = 2. Three bytes convert two rows, the second one from its first byte
+    // and a missing byte read as zero bits; the top buffer row (picture row 2) stays black.
+    IlbmImage image;
+    Bytes rgb = decode(image, dir,
+                       IlbmBuilder().bmhd(header(4, 3, 1)).cmap({1, 1, 1, 9, 9, 9}).body({0xF0, 0xFF, 0xA0}).bytes());
+    // Buffer row 0 is picture row 2 (unreached), row 1 is picture row 1 (A0), row 2 picture row 0 (F0).
+    const Bytes expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                9, 9, 9, 1, 1, 1, 9, 9, 9, 1, 1, 1,
+                9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    EXPECT_EQ(hexBytes(rgb), hexBytes(expected));
+}
+
+TEST(Conversion, MissingColourMapEntriesAreBlack)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        Bytes file;
+        Bytes rgb;
+    } cases[] = {
+        {"index beyond a 2-entry map",
+         IlbmBuilder().bmhd(header(4, 1, 2)).cmap({1, 2, 3, 4, 5, 6}).body({0x50, 0, 0x30, 0}).bytes(),
+         {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}},
+        {"no colour map at all",
+         IlbmBuilder().bmhd(header(2, 1, 2)).body({0x40, 0, 0xC0, 0}).bytes(), {0, 0, 0, 0, 0, 0, 0, 0}},
+        {"partial last entry does not count",
+         IlbmBuilder().bmhd(header(2, 1, 1)).cmap({1, 2, 3, 7, 7}).body({0x40, 0}).bytes(), {1, 2, 3, 0, 0, 0, 0, 0}},
+        {"EHB index beyond the map",
+         IlbmBuilder().bmhd(header(1, 1, 6)).cmap({1, 2, 3}).camg(0x80).body({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0}).bytes(),
+         {0, 0, 0, 0}},
+        {"HAM row start without entry 0",
+         IlbmBuilder().bmhd(header(1, 1, 6)).cmap({}).camg(0x800).body({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0}).bytes(),
+         {0x10, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IlbmImage image;
+        EXPECT_EQ(hexBytes(decode(image, dir, c.file)), hexBytes(c.rgb));
+    }
+}
+
+// A BODY ahead of its BMHD uses the header the record still holds, with the RGB stride always
+// a multiple of 4.
+TEST(Conversion, BodyBeforeTheHeaderUsesTheRecordsHeader)
+{
+    TempDir dir;
+    IlbmImage image;
+    decode(image, dir, IlbmBuilder().bmhd(header(5, 2, 1)).cmap({1, 1, 1, 2, 2, 2}).body({0, 0, 0, 0}).bytes());
+    image.release();
+    Bytes file = IlbmBuilder()
+                     .body({0xF8, 0x00, 0x00, 0x00})
+                     .bmhd(header(8, 1, 1))
+                     .bytes();
+    LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("early-body.iff"), file));
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(image.rgbWidth, 5u);
+    EXPECT_EQ(image.rgbHeight, 2u);
+    EXPECT_EQ(image.rgbRowStride(), 16u);
+    EXPECT_EQ(image.getAttribute("width"), 8);  // the later header
+    EXPECT_NE(outcome.trace.find("IFF 24-bit Image Size = 32 bytes\n"), std::string::npos);
+    // No colour map: every pixel black; the record's rows fill the whole 32-byte buffer.
+    EXPECT_EQ(rgbBytes(image), Bytes(32, 0));
+}
+
+}  // namespace
