@@ -1,0 +1,340 @@
+"""End-to-end scenarios for the properties and About dialogs and the palette export, collected by
+run_e2e.py and run against the real viewer under Wine. Pictures are written here with every header
+field chosen, using the ILBM writer of scripts/make-samples.
+
+With BRACKWEN_E2E_SCREENSHOTS=DIR set, the properties and About scenarios also save a picture of
+each dialog there (scripts/dialog-screenshots uses this)."""
+import importlib.machinery
+import importlib.util
+import os
+import struct
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+
+CMD_PROPERTIES = 1001
+CMD_ABOUT = 2001
+CMD_EXPORT_PALETTE_16 = 40003
+IDOK, IDCANCEL = 1, 2
+WM_COMMAND = 0x111
+VK_ESCAPE = 0x1B
+FILE_NAME_BOX = 0x47C
+MESSAGE_BOX_TEXT = 0xFFFF
+
+PROPERTIES_CAPTION = "ILBM Image Properties"
+ABOUT_CAPTION = "About Brackwen"
+
+# Field id: getAttribute key shown there, in the order the dialog fills them.
+PROPERTIES_FIELDS = {
+    1024: "colours", 1019: "width", 1020: "height", 1021: "x", 1022: "y", 1023: "bitplanes",
+    1025: "masking", 1026: "compression", 1027: "pad", 1028: "transColour", 1029: "xAspect",
+    1030: "yAspect", 1031: "pageWidth", 1032: "pageHeight",
+}
+ABOUT_FIELDS = {1031: "vendor", 1030: "renderer", 1032: "version"}
+
+
+def _load_samples():
+    path = ROOT / "scripts" / "make-samples"
+    loader = importlib.machinery.SourceFileLoader("brackwen_make_samples", str(path))
+    spec = importlib.util.spec_from_loader(loader.name, loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+samples = _load_samples()
+
+
+# ----------------------------------------------------------------- pictures
+
+def header_picture(width=24, height=6, planes=4, colours=16, camg=None, compression=0, masking=0,
+                   x=0, y=0, pad=0, trans=0, aspect=(1, 1), page=(320, 256)):
+    """An ILBM whose bitmap header holds exactly the given fields; pixels step through the
+    colour-map entries (or grey levels for 24 planes) so the picture is not blank."""
+    bmhd = struct.pack(">HHHHBBBBHBBHH", width, height, x, y, planes, masking, compression, pad,
+                       trans, aspect[0], aspect[1], page[0], page[1])
+    if planes == 24:
+        pixel = lambda px, py: 0x010101 * ((px * 8 + py * 16) & 0xFF)
+    else:
+        pixel = lambda px, py: (px // 2 + py) % max(1, min(colours, 1 << min(planes, 8)))
+    plane_count = planes + (1 if masking == 1 else 0)
+    body = bytearray()
+    for py in range(height):
+        values = [pixel(px, py) for px in range(width)]
+        for row in samples.plane_rows(values, width, plane_count):
+            body += samples.byterun1(row) if compression == 1 else row
+    form = b"ILBM" + samples.chunk(b"BMHD", bmhd)
+    if colours:
+        cmap = [((i * 0x11) & 0xFF, (0xF0 - i * 0x10) & 0xFF, (i * 0x37) & 0xFF) for i in range(colours)]
+        form += samples.chunk(b"CMAP", bytes(c for rgb in cmap for c in rgb))
+    if camg is not None:
+        form += samples.chunk(b"CAMG", struct.pack(">I", camg))
+    form += samples.chunk(b"BODY", bytes(body))
+    return b"FORM" + struct.pack(">I", len(form)) + form
+
+
+def palette_picture(planes, colour_map):
+    """A plain picture of `planes` planes with this colour map, for the export."""
+    data = header_picture(width=16, height=4, planes=planes, colours=0, compression=1)
+    cmap = samples.chunk(b"CMAP", bytes(c for rgb in colour_map for c in rgb))
+    body_at = data.index(b"BODY")
+    form = data[8:body_at] + cmap + data[body_at:]
+    return b"FORM" + struct.pack(">I", len(form)) + form
+
+
+# Each case: file name, picture, the texts the properties dialog must show (field id: text).
+def _fields(width, height, x, y, planes, colours, masking, compression, pad, trans, xa, ya, pw, ph):
+    return {1019: width, 1020: height, 1021: x, 1022: y, 1023: planes, 1024: colours, 1025: masking,
+            1026: compression, 1027: pad, 1028: trans, 1029: xa, 1030: ya, 1031: pw, 1032: ph}
+
+
+PROPERTIES_CASES = [
+    ("palette16.iff",
+     header_picture(width=37, height=21, x=3, y=5, planes=4, colours=16, compression=1, trans=7,
+                    aspect=(10, 11), page=(320, 256)),
+     _fields("37", "21", "3", "5", "4", "16", "0", "Run Length", "0", "7", "10", "11", "320", "256")),
+    ("ham6.iff",
+     header_picture(width=40, height=8, planes=6, colours=16, camg=0x800, compression=0,
+                    aspect=(44, 52), page=(640, 512)),
+     _fields("40", "8", "0", "0", "6", "4,096", "0", "None", "0", "0", "44", "52", "640", "512")),
+    ("ham8.iff",
+     header_picture(width=33, height=9, planes=8, colours=64, camg=0x800, compression=1,
+                    masking=2, trans=3),
+     _fields("33", "9", "0", "0", "8", "262,144", "2", "Run Length", "0", "3", "1", "1", "320", "256")),
+    # 32 entries in the colour map, 64 colours on screen: the dialog shows the map's entries.
+    # Compression 2 is stored plain and shows as "None".
+    ("ehb.iff",
+     header_picture(width=19, height=7, planes=6, colours=32, camg=0x80, compression=2, pad=9),
+     _fields("19", "7", "0", "0", "6", "32", "0", "None", "9", "0", "1", "1", "320", "256")),
+    ("deep24.iff",
+     header_picture(width=10, height=10, planes=24, colours=0, compression=1, page=(10, 10)),
+     _fields("10", "10", "0", "0", "24", "16,777,216", "0", "Run Length", "0", "0", "1", "1", "10", "10")),
+    # 24 planes with the HAM bit: the depth rule comes first, whatever the view mode.
+    ("deep24-ham.iff",
+     header_picture(width=12, height=4, planes=24, colours=2, camg=0x800, compression=0),
+     _fields("12", "4", "0", "0", "24", "16,777,216", "0", "None", "0", "0", "1", "1", "320", "256")),
+    # Origin -1 and the other 16-bit fields at their top value: unsigned, no minus sign.
+    ("fields-65535.iff",
+     header_picture(width=8, height=2, planes=1, colours=2, compression=255, x=0xFFFF, y=0xFFFF,
+                    pad=255, trans=0xFFFF, aspect=(255, 255), page=(0xFFFF, 0xFFFF)),
+     _fields("8", "2", "65535", "65535", "1", "2", "0", "None", "255", "65535", "255", "255",
+             "65535", "65535")),
+]
+
+# The export: colour map, then the bytes palette.dat must hold.
+EXPORT_MAP = [(0xF0, 0x80, 0x10), (0x12, 0x34, 0x56), (0, 0, 0), (0xFF, 0xFF, 0xFF)] + \
+    [(i * 0x11, 0xFF - i * 0x11, (i * 0x23) & 0xFF) for i in range(4, 16)]
+
+
+def expected_palette(colour_map):
+    return b"".join(bytes([r >> 4, (g & 0xF0) | (b >> 4)]) for r, g, b in colour_map)
+
+
+EXPORT_CASES = [
+    # name, planes, colour map, expected box caption, box text, bytes of palette.dat (None: no file)
+    ("export-16", 4, EXPORT_MAP, "Woohoo!!", "RAW palette data created successfully!",
+     expected_palette(EXPORT_MAP)),
+    # Every entry is written, even beyond 16.
+    ("export-32-entries", 4, EXPORT_MAP + EXPORT_MAP[::-1], "Woohoo!!",
+     "RAW palette data created successfully!", expected_palette(EXPORT_MAP + EXPORT_MAP[::-1])),
+    ("export-5-planes", 5, EXPORT_MAP + EXPORT_MAP, "Error",
+     "Only ILBM palettes with 16 colours can be exported!", None),
+]
+
+
+# ------------------------------------------------------------ helpers
+
+def _runner(session):
+    """The runner module (loaded as __main__), for its check() and E2EFailure."""
+    return sys.modules[type(session).__module__]
+
+
+class Findings:
+    """Collects every mismatch of a scenario, so one run reports them all."""
+
+    def __init__(self, session):
+        self.session = session
+        self.failures = []
+
+    def equal(self, what, got, wanted):
+        if got != wanted:
+            shown = [v.hex(" ") if isinstance(v, bytes) else repr(v) for v in (got, wanted)]
+            self.failures.append(f"{what}: got {shown[0]}, wanted {shown[1]}")
+
+    def true(self, condition, what):
+        if not condition:
+            self.failures.append(what)
+
+    def finish(self):
+        _runner(self.session).check(not self.failures, "\n  ".join([""] + self.failures))
+
+
+def windows_path(path):
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def open_from_folder(session, path):
+    """Open IFF as a user browsing to the picture: into its folder first, then the file by name.
+    Wine's dialog changes the current directory only when it changes folder, not for a whole
+    path typed in one go, and the export writes palette.dat into the current directory."""
+    path = Path(path)
+    dialog = session.open_dialog()
+    session.driver.cmd("set-text", dialog, FILE_NAME_BOX, windows_path(path.parent))
+    session.driver.cmd("click", dialog, IDOK)
+    time.sleep(0.3)
+    session.driver.cmd("set-text", dialog, FILE_NAME_BOX, path.name)
+    session.driver.cmd("click", dialog, IDOK)
+    session.driver.cmd("wait-gone", dialog, 10000)
+    wanted = path.name + " - Brackwen"
+    deadline = time.monotonic() + 10
+    while session.title() != wanted:
+        _runner(session).check(time.monotonic() < deadline,
+                               f"title after opening {path}: {session.title()!r}")
+        time.sleep(0.05)
+
+
+def still_open_after(session, window, milliseconds):
+    ok, _ = session.driver.ask("wait-gone", window, milliseconds)
+    return not ok
+
+
+def check_only_ok_closes(session, dialog, findings, name):
+    session.driver.cmd("key", dialog, VK_ESCAPE)
+    findings.true(still_open_after(session, dialog, 700), f"{name}: Escape closed it")
+    session.driver.cmd("post", dialog, WM_COMMAND, IDCANCEL)  # what a close request sends
+    findings.true(still_open_after(session, dialog, 700), f"{name}: IDCANCEL closed it")
+    session.driver.cmd("click", dialog, IDOK)
+    findings.true(not still_open_after(session, dialog, 5000), f"{name}: OK left it open")
+
+
+def read_fields(session, dialog, fields):
+    return {field: session.driver.cmd("get-text", dialog, field) for field in fields}
+
+
+# ------------------------------------------------------------ screenshots
+
+SHOTS_VARIABLE = "BRACKWEN_E2E_SCREENSHOTS"
+X11_KEY = r"HKCU\Software\Wine\X11 Driver"
+
+
+def screenshot_dir():
+    folder = os.environ.get(SHOTS_VARIABLE)
+    return Path(folder) if folder else None
+
+
+def start_viewer_for_shots(session):
+    """A fresh viewer; when screenshots are wanted, one whose windows Wine decorates itself, so
+    the dialogs show their captions without a window manager. The setting is dropped again at
+    once: it is read when the process starts, and the other scenarios keep the usual frames."""
+    if screenshot_dir() is None:
+        return session.start_viewer()
+    subprocess.run(["wine", "reg", "add", X11_KEY, "/v", "Decorated", "/d", "N", "/f"],
+                   env=session.env, capture_output=True, check=True)
+    try:
+        return session.start_viewer()
+    finally:
+        subprocess.run(["wine", "reg", "delete", X11_KEY, "/v", "Decorated", "/f"],
+                       env=session.env, capture_output=True)
+
+
+def save_dialog_shot(session, dialog, name):
+    folder = screenshot_dir()
+    if folder is None:
+        return
+    folder.mkdir(parents=True, exist_ok=True)
+    time.sleep(0.3)  # let the dialog finish painting
+    left, top, right, bottom = (int(v) for v in session.driver.cmd("window-rect", dialog).split())
+    session.save_screenshot(folder / name, (left, top, right - left, bottom - top))
+
+
+# ------------------------------------------------------------ scenarios
+
+def scenario_properties_dialog(session):
+    """Every field for a palette, HAM6, HAM8, EHB and 24-plane picture and 16-bit fields at
+    65535; Escape and IDCANCEL leave the dialog open, OK closes it."""
+    findings = Findings(session)
+    start_viewer_for_shots(session)
+    for index, (name, data, wanted) in enumerate(PROPERTIES_CASES):
+        path = session.work / name
+        path.write_bytes(data)
+        session.open_picture(path)
+        session.command(CMD_PROPERTIES)
+        dialog = session.driver.cmd("wait-dialog", PROPERTIES_CAPTION, 10000)
+        got = read_fields(session, dialog, wanted)
+        for field in wanted:
+            findings.equal(f"{name} field {field} ({PROPERTIES_FIELDS[field]})", got[field],
+                           wanted[field])
+        if index == 0:
+            save_dialog_shot(session, dialog, "screenshot-properties.png")
+            check_only_ok_closes(session, dialog, findings, f"properties of {name}")
+        else:
+            session.driver.cmd("click", dialog, IDOK)
+            findings.true(not still_open_after(session, dialog, 5000), f"{name}: OK left it open")
+    findings.finish()
+
+
+def own_gl_strings(session):
+    """What a GL context of the test's own process reads under the same Wine and driver."""
+    exe = session.build_dir / "tests" / "e2e" / "gl_strings.exe"
+    result = subprocess.run(["wine", str(exe)], env=session.env, capture_output=True, text=True,
+                            timeout=60)
+    _runner(session).check(result.returncode == 0, f"gl_strings.exe: {result.stderr.strip()!r}")
+    strings = {}
+    for line in result.stdout.splitlines():
+        name, _, text = line.rstrip("\r").partition("\t")
+        strings[name] = text
+    return strings
+
+
+def scenario_about_box(session):
+    """The OpenGL vendor, renderer and version as the driver reports them; only OK closes."""
+    findings = Findings(session)
+    wanted = own_gl_strings(session)
+    _runner(session).check(all(wanted.get(name) for name in ABOUT_FIELDS.values()),
+                           f"gl_strings.exe read {wanted!r}")
+    start_viewer_for_shots(session)
+    session.command(CMD_ABOUT)
+    dialog = session.driver.cmd("wait-dialog", ABOUT_CAPTION, 10000)
+    got = read_fields(session, dialog, ABOUT_FIELDS)
+    for field, name in ABOUT_FIELDS.items():
+        findings.equal(f"field {field} ({name})", got[field], wanted[name])
+    print(f"  About box: vendor {got[1031]!r}, renderer {got[1030]!r}, version {got[1032]!r}",
+          flush=True)
+    save_dialog_shot(session, dialog, "screenshot-about.png")
+    check_only_ok_closes(session, dialog, findings, "About box")
+    findings.finish()
+
+
+def scenario_palette_export(session):
+    """palette.dat next to the picture with the 0x0RGB words, replacing an older one, and the
+    success box; a 5-plane picture is refused and nothing is written."""
+    findings = Findings(session)
+    session.start_viewer()  # its current directory is the work folder
+    for name, planes, colour_map, caption, text, wanted in EXPORT_CASES:
+        folder = session.work / name
+        folder.mkdir(parents=True, exist_ok=True)
+        output = folder / "palette.dat"
+        if wanted is None:
+            output.unlink(missing_ok=True)
+        else:
+            output.write_bytes(b"\xAA" * 100)  # an earlier, longer export: must be replaced
+        picture = folder / (name + ".iff")
+        picture.write_bytes(palette_picture(planes, colour_map))
+        open_from_folder(session, picture)
+        session.command(CMD_EXPORT_PALETTE_16)
+        box = session.driver.cmd("wait-dialog", caption, 10000)
+        findings.equal(f"{name} message", session.driver.cmd("get-text", box, MESSAGE_BOX_TEXT),
+                       text)
+        session.driver.cmd("click", box, IDOK)
+        findings.true(not still_open_after(session, box, 5000), f"{name}: the box stayed open")
+        if wanted is None:
+            findings.true(not output.exists(), f"{name}: palette.dat was written")
+        else:
+            findings.equal(f"{name} palette.dat", output.read_bytes() if output.exists() else None,
+                           wanted)
+    findings.true(not (session.work / "palette.dat").exists(),
+                  "palette.dat written in the viewer's start folder, not the picture's")
+    findings.finish()
