@@ -118,7 +118,9 @@ bool GlWindow::zoomByWheel(uint16_t wheelDelta)
 
 void resetZoom(HWND window)
 {
-    // No repaint here: the size change repaints the whole window (CS_HREDRAW | CS_VREDRAW).
     viewGeometry.zoom = 1;
     fitWindowToPicture(window, viewGeometry);
+    // A size change repaints the whole window (CS_HREDRAW | CS_VREDRAW), but a zoom whose window
+    // has zoom 1's size brings no repaint of its own: the old zoom would stay on screen.
+    InvalidateRect(window, NULL, FALSE);
 }

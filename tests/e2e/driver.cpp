@@ -297,15 +297,16 @@ std::string runCommand(const std::vector<std::string>& words)
                    ? "ok"
                    : "error post failed";
     }
-    if (name == "metrics") {  // screen, maximised size, and the frame of the viewer's style
+    if (name == "metrics") {  // screen, maximised size, the viewer's frame, largest window size
         RECT frame = {0, 0, 320, 256};
         AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, TRUE,
                            WS_EX_APPWINDOW);
-        char buffer[160];
-        std::snprintf(buffer, sizeof(buffer), "ok %d %d %d %d %ld %ld %ld %ld",
+        char buffer[200];
+        std::snprintf(buffer, sizeof(buffer), "ok %d %d %d %d %ld %ld %ld %ld %d %d",
                       GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                       GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED),
-                      frame.left, frame.top, frame.right, frame.bottom);
+                      frame.left, frame.top, frame.right, frame.bottom,
+                      GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK));
         return buffer;
     }
     if (name == "sleep" && needs(1)) {
