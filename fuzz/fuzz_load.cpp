@@ -24,7 +24,9 @@
 #endif
 #endif
 #ifdef FUZZ_WITH_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer allocator's interface (GCC ships no header for it).
+extern "C" int __sanitizer_get_ownership(const volatile void* pointer);
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* pointer);
 #endif
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,7 +86,20 @@ int main(int argc, char** argv)
     size_t contractBroken = 0;
     {
         IlbmImage image;
+        const std::string missing = exportDir + "/missing.iff";
         for (int round = 0; round < rounds; ++round) {
+            // Odd rounds: palette.dat is a directory, so every export that gets that far fails.
+            if (round % 2 == 1) {
+                unlink("palette.dat");
+                mkdir("palette.dat", 0700);
+            } else {
+                rmdir("palette.dat");
+            }
+            boxesShown = 0;
+            if (image.loadFile(missing.c_str()) || boxesShown != 1) {
+                ++contractBroken;
+                std::fprintf(stderr, "%s: a missing file did not fail with one box\n", missing.c_str());
+            }
             for (size_t i = 0; i < files.size(); ++i) {
                 // Every other load goes into the record as the previous one left it, so the
                 // readers store over buffers that are still held.
@@ -116,6 +130,7 @@ int main(int argc, char** argv)
         }
     }
     unlink("palette.dat");
+    rmdir("palette.dat");
     if (chdir("/") == 0) {
         rmdir(exportDir.c_str());
     }
