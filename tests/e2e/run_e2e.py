@@ -750,7 +750,7 @@ def take_screenshot(s, out):
     """The viewer with a picture open, cropped to its window as Wine draws it (menu bar and
     client area; there is no window manager to draw a caption)."""
     s.start_viewer()
-    picture = s.sample("ham6.iff")
+    picture = s.sample("palette-byterun1.iff")
     s.open_picture(picture.path)
     s.driver.cmd("key", s.hwnd, VK_PRIOR)
     s.check_client_shows(picture, 2, "screenshot picture")
