@@ -184,7 +184,11 @@ def open_from_folder(session, path):
     dialog = session.open_dialog()
     session.driver.cmd("set-text", dialog, FILE_NAME_BOX, windows_path(path.parent))
     session.driver.cmd("click", dialog, IDOK)
-    time.sleep(0.3)
+    # The dialog empties the name box once it has gone into the folder.
+    deadline = time.monotonic() + 5
+    while session.driver.cmd("get-text", dialog, FILE_NAME_BOX) != "":
+        _runner(session).check(time.monotonic() < deadline, f"open dialog never entered {path.parent}")
+        time.sleep(0.05)
     session.driver.cmd("set-text", dialog, FILE_NAME_BOX, path.name)
     session.driver.cmd("click", dialog, IDOK)
     session.driver.cmd("wait-gone", dialog, 10000)
