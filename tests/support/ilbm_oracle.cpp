@@ -194,8 +194,10 @@ struct Walk {
         r.rgbWidth = r.width;
         r.rgbHeight = r.height;
 
+        // Rows go on while fewer than height are done and fewer than total bytes consumed; a source
+        // row of 0 bytes (a header that failed its check, kept in the record) never consumes any.
         uint64_t rows = 0;
-        if (total > 0 && sourceRow > 0) rows = std::min<uint64_t>(r.height, (total + sourceRow - 1) / sourceRow);
+        if (total > 0) rows = sourceRow == 0 ? r.height : std::min<uint64_t>(r.height, (total + sourceRow - 1) / sourceRow);
 
         auto bit = [&](uint64_t px, uint64_t py, uint32_t plane) -> uint32_t {
             uint64_t offset = py * sourceRow + plane * planeRow + 2 * (px / 16);
@@ -322,6 +324,21 @@ struct Walk {
 OracleOutcome oracleLoad(const std::vector<uint8_t>& file)
 {
     Walk walk{FileCursor{file}, OracleOutcome{}};
+    walk.run();
+    return walk.outcome;
+}
+
+OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const OracleRecord& start)
+{
+    Walk walk{FileCursor{file}, OracleOutcome{}};
+    OracleRecord& r = walk.outcome.record;
+    r = start;
+    r.viewMode = 0;
+    r.hasColourMap = r.hasBody = r.hasRgb = false;
+    r.colourMap.clear();
+    r.bodyData.clear();
+    r.rgbData.clear();
+    r.rgbWidth = r.rgbHeight = 0;
     walk.run();
     return walk.outcome;
 }

@@ -46,5 +46,9 @@ struct OracleOutcome {
 // Decodes a whole file's bytes as a freshly constructed record would load them.
 OracleOutcome oracleLoad(const std::vector<uint8_t>& file);
 
+// The same, into a record that held start before and was then released: its buffers are gone
+// and its view mode is 0, while the header fields and numColours stay.
+OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const OracleRecord& start);
+
 // A plain FNV-1a hash of a byte buffer, for the corpus table.
 uint64_t fnv1a(const uint8_t* data, size_t size);

@@ -15,15 +15,20 @@
 
 namespace {
 
+struct GeneratorLimits {
+    int maxWidth;
+    int maxHeight;
+};
+
 class CaseGenerator {
 public:
-    explicit CaseGenerator(uint32_t seed) : random_(seed) {}
+    CaseGenerator(uint32_t seed, GeneratorLimits limits) : random_(seed), limits_(limits) {}
 
     Bytes next(std::string& description)
     {
         BitmapHeader h;
-        h.width = uint16_t(pick(1, 70));
-        h.height = uint16_t(pick(1, 6));
+        h.width = uint16_t(pick(1, limits_.maxWidth));
+        h.height = uint16_t(pick(1, limits_.maxHeight));
         static const uint8_t favoured[] = {24, 24, 6, 6, 8, 8, 5, 4, 1};
         h.bitplanes = chance(40) ? favoured[pick(0, 8)] : uint8_t(pick(1, 26));
         h.masking = uint8_t(pick(0, 2));
@@ -37,6 +42,65 @@ public:
         Bytes colourMap(3 * size_t(entries) + size_t(pick(0, 2) == 0 ? pick(1, 2) : 0));
         for (uint8_t& b : colourMap) b = uint8_t(random_());
 
+        std::ostringstream what;
+        what << h.width << "x" << h.height << "x" << int(h.bitplanes) << " masking " << int(h.masking)
+             << " compression " << int(h.compression);
+        Bytes body = makeBody(h, what);
+        if (hasCamg) what << " CAMG " << std::hex << mode << std::dec;
+        if (hasCmap) what << " CMAP " << colourMap.size();
+
+        // Mostly the usual order; sometimes chunks where the rules still say what happens: a BODY
+        // ahead of its BMHD (the record's earlier header applies), a CAMG ahead of the BMHD, a
+        // header that fails its check, a second BMHD and BODY behind the first picture.
+        IlbmBuilder builder;
+        if (chance(10)) builder.chunk("ANNO", Bytes(size_t(pick(0, 9)), 'a'));
+        const int shape = pick(0, 99);
+        if (shape < 5) {
+            BitmapHeader broken = h;
+            const int field = pick(0, 2);
+            if (field == 0) broken.width = 0;
+            if (field == 1) broken.height = 0;
+            if (field == 2) broken.bitplanes = 0;
+            builder.bmhd(broken);
+            what << " broken-header";
+        } else if (shape < 13) {
+            if (hasCmap) builder.cmap(colourMap);
+            if (hasCamg) builder.camg(mode);
+            builder.body(body).bmhd(h);
+            what << " body-first";
+        } else {
+            if (shape < 18 && hasCamg) builder.camg(mode);
+            builder.bmhd(h);
+            const bool camgFirst = chance(50);
+            if (hasCamg && camgFirst) builder.camg(mode);
+            if (hasCmap) builder.cmap(colourMap);
+            if (hasCamg && !camgFirst) builder.camg(mode);
+            if (chance(10)) builder.chunk("DPPS", Bytes(size_t(pick(0, 5)), 0));
+            builder.body(body);
+            if (shape >= 93) {
+                BitmapHeader second = h;
+                second.width = uint16_t(pick(1, limits_.maxWidth));
+                second.bitplanes = chance(50) ? uint8_t(4) : uint8_t(pick(1, 26));
+                second.compression = uint8_t(pick(0, 1));
+                builder.bmhd(second);
+                if (chance(50)) builder.body(makeBody(second, what));
+                what << " second-picture";
+            }
+        }
+        if (chance(10)) builder.chunk("TAIL", Bytes(size_t(pick(1, 5)), 't'));
+        description = what.str();
+        return builder.bytes();
+    }
+
+private:
+    std::mt19937 random_;
+    GeneratorLimits limits_;
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    bool chance(int percent) { return pick(0, 99) < percent; }
+
+    Bytes makeBody(const BitmapHeader& h, std::ostringstream& what)
+    {
         const uint32_t planeRow = (h.width + 15u) / 16u * 2u;
         const uint32_t rowPlanes = h.bitplanes + (h.masking == 1 ? 1u : 0u);
         const size_t unpacked = size_t(h.height) * rowPlanes * planeRow;
@@ -48,10 +112,6 @@ public:
             else if (style == 2) planes[i] = chance(10) ? uint8_t(random_()) : 0;
             else planes[i] = uint8_t(1u << (random_() % 8));
         }
-
-        std::ostringstream what;
-        what << h.width << "x" << h.height << "x" << int(h.bitplanes) << " masking " << int(h.masking)
-             << " compression " << int(h.compression);
         Bytes body;
         if (h.compression == 1) {
             const int variant = pick(0, 9);
@@ -75,28 +135,8 @@ public:
             if (variant == 5) body.resize(unpacked + size_t(pick(1, 40)), 0x5A);  // longer
             what << " plain " << body.size() << "/" << unpacked;
         }
-        if (hasCamg) what << " CAMG " << std::hex << mode << std::dec;
-        if (hasCmap) what << " CMAP " << colourMap.size();
-
-        IlbmBuilder builder;
-        if (chance(10)) builder.chunk("ANNO", Bytes(size_t(pick(0, 9)), 'a'));
-        builder.bmhd(h);
-        const bool camgFirst = chance(50);
-        if (hasCamg && camgFirst) builder.camg(mode);
-        if (hasCmap) builder.cmap(colourMap);
-        if (hasCamg && !camgFirst) builder.camg(mode);
-        if (chance(10)) builder.chunk("DPPS", Bytes(size_t(pick(0, 5)), 0));
-        builder.body(body);
-        if (chance(10)) builder.chunk("TAIL", Bytes(size_t(pick(0, 5)), 't'));
-        description = what.str();
-        return builder.bytes();
+        return body;
     }
-
-private:
-    std::mt19937 random_;
-
-    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-    bool chance(int percent) { return pick(0, 99) < percent; }
 };
 
 void destroyQuietly(std::unique_ptr<IlbmImage>& image)
@@ -143,30 +183,58 @@ std::string difference(const IlbmImage& image, const LoadOutcome& outcome, const
     return out.str();
 }
 
-TEST(OracleEquivalence, RandomFilesDecodeAsTheOracleSays)
+// Runs count generated cases; about a third reuse the previous record after a release, as the
+// viewer's open command does, so header fields kept from the file before take part.
+void runCases(uint32_t seed, GeneratorLimits limits, int caseCount)
 {
     TempDir dir;
-    CaseGenerator generator(20261222);
-    const int caseCount = 3000;
+    CaseGenerator generator(seed, limits);
+    std::mt19937 reuseChoice(seed + 1);
     int failures = 0;
     int loaded = 0;
+    auto image = std::make_unique<IlbmImage>();
+    OracleRecord previous;
     for (int i = 0; i < caseCount && failures < 5; ++i) {
         std::string description;
         Bytes file = generator.next(description);
         std::string path = IlbmBuilder::writeFile(dir.file("random.iff"), file);
-        auto image = std::make_unique<IlbmImage>();
+        const bool reuse = reuseChoice() % 3 == 0;
+        if (reuse) {
+            image->release();
+            std::ostringstream kept;
+            kept << " reused after " << previous.width << "x" << previous.height << "x" << previous.bitplanes
+                 << " masking " << previous.masking << " compression " << previous.compression;
+            description += kept.str();
+        } else {
+            destroyQuietly(image);
+            image = std::make_unique<IlbmImage>();
+        }
         LoadOutcome outcome = loadCaptured(*image, path);
-        OracleOutcome expected = oracleLoad(file);
+        OracleOutcome expected = reuse ? oracleLoadAfterRelease(file, previous) : oracleLoad(file);
+        previous = expected.record;
         std::string diff = difference(*image, outcome, expected);
         if (outcome.result) ++loaded;
         if (!diff.empty()) {
             ++failures;
-            ADD_FAILURE() << "case " << i << " (" << description << "): " << diff << "\nfile: " << hexBytes(file);
+            ADD_FAILURE() << "case " << i << " (" << description << "): " << diff
+                          << "\nfile: " << (file.size() < 4000 ? hexBytes(file) : std::string("(large)"));
         }
-        destroyQuietly(image);
     }
+    destroyQuietly(image);
     // The generator must mostly make files that load, or the comparison proves little.
     EXPECT_GT(loaded, caseCount / 2);
+}
+
+TEST(OracleEquivalence, RandomSmallFilesDecodeAsTheOracleSays)
+{
+    runCases(20261222, {70, 6}, 3000);
+}
+
+// Pictures of tens to hundreds of kilobytes, so packed runs and plain bodies cross the file
+// reader's buffer boundaries.
+TEST(OracleEquivalence, RandomLargeFilesDecodeAsTheOracleSays)
+{
+    runCases(4242, {720, 260}, 40);
 }
 
 }  // namespace

@@ -388,3 +388,40 @@ TEST(Conversion, BodyBeforeTheHeaderUsesTheRecordsHeader)
 }
 
 }  // namespace
+
+// A header that fails its check stays in the record, planes 0 included. A later file whose BODY
+// comes ahead of its BMHD converts with those fields: no plane gives any bit, so every pixel takes
+// entry 0, and nothing may be read from beyond the body held.
+TEST(Conversion, BodyAheadOfHeaderAfterAHeaderWithZeroPlanes)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        uint8_t masking;
+        uint8_t compression;
+        Bytes body;
+        bool withCamg;
+    } cases[] = {
+        {"masked, packed", 1, 1, {0xC0, 0x94}, false},
+        {"masked, packed, EHB", 1, 1, {0xC0, 0x94}, true},
+        {"plain", 0, 0, {0xAB, 0xCD, 0xEF}, false},
+        {"plain, EHB", 0, 0, {0xAB, 0xCD, 0xEF}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitmapHeader broken = header(4, 1, 0, c.compression, c.masking);
+        IlbmImage image;
+        LoadOutcome first = loadCaptured(image, IlbmBuilder().bmhd(broken).write(dir.file("broken.iff")));
+        ASSERT_FALSE(first.result);
+        image.release();
+        IlbmBuilder second;
+        second.cmap({0x8F, 0x3A, 0xF1, 0x72, 0xE0, 0x1D, 0xDC, 0xB8, 0x8E});
+        if (c.withCamg) second.camg(0x80);
+        Bytes file = second.body(c.body).bmhd(header(37, 6, 24)).bytes();
+        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("body-first.iff"), file));
+        EXPECT_TRUE(outcome.result) << outcome.trace;
+        Bytes expected;
+        for (int i = 0; i < 4; ++i) expected.insert(expected.end(), {0x8F, 0x3A, 0xF1});
+        EXPECT_EQ(hexBytes(rgbBytes(image)), hexBytes(expected));
+    }
+}
