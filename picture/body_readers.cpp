@@ -4,11 +4,10 @@
 
 #include "error_box.h"
 #include "file_reader.h"
-#include "decoder_limits.h"
+#include "buffer.h"
 #include "trace.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -18,21 +17,49 @@ bool fail(const char* text)
     return false;
 }
 
-// An allocation for a size that came from the file; null when it is beyond the limit or fails.
-// Not cleared: both readers fill the whole buffer before the body is ever converted.
-unsigned char* allocateBody(uint64_t size)
+
+// The longest run reads 129 bytes and writes 128.
+constexpr size_t MAX_RUN_INPUT = 129;
+constexpr size_t MAX_RUN_OUTPUT = 128;
+constexpr size_t BLOCK = 16;
+
+// Unpacks whole runs while the reader's buffer holds a complete run and the output has room for
+// one, with no further bounds checks. Runs are copied in 16-byte blocks; a block may write past its
+// run's end, but never past the room checked for, and the next run overwrites those bytes.
+size_t unpackBufferedRuns(FileReader& file, unsigned char* body, size_t i, size_t size)
 {
-    if (size > MAX_BUFFER_BYTES) {
-        return nullptr;
+    const unsigned char* in = file.peek();
+    const unsigned char* inLimit = in + file.buffered() - MAX_RUN_INPUT;
+    unsigned char* out = body + i;
+    unsigned char* const outLimit = body + size - MAX_RUN_OUTPUT;
+    while (in <= inLimit && out <= outLimit) {
+        const unsigned control = *in++;
+        if (control < 128) {
+            const size_t count = control + 1;
+            for (size_t k = 0; k < count; k += BLOCK) {
+                std::memcpy(out + k, in + k, BLOCK);
+            }
+            in += count;
+            out += count;
+        } else if (control > 128) {
+            const size_t count = 257 - control;
+            unsigned char block[BLOCK];
+            std::memset(block, *in++, BLOCK);
+            for (size_t k = 0; k < count; k += BLOCK) {
+                std::memcpy(out + k, block, BLOCK);
+            }
+            out += count;
+        }
     }
-    return new (std::nothrow) unsigned char[size == 0 ? 1 : static_cast<size_t>(size)];
+    file.consume(static_cast<size_t>(in - file.peek()));
+    return static_cast<size_t>(out - body);
 }
 
 } // namespace
 
 bool IlbmImage::readBody(uint32_t chunkLength, FileReader& file)
 {
-    unsigned char* body = allocateBody(chunkLength);
+    unsigned char* body = allocateBuffer(chunkLength);
     storeBodyData(body, chunkLength);
     if (body == nullptr) {
         return fail("Couldn't allocate RAM for the IFF image data!");
@@ -50,7 +77,8 @@ bool IlbmImage::unpackByteRun1(uint32_t, FileReader& file)
     const uint64_t planesPerRow = static_cast<uint64_t>(bitplanes) + (masking == 1 ? 1 : 0);
     const uint64_t unpackedSize = static_cast<uint64_t>(height) * planesPerRow * rowBytes;
 
-    unsigned char* body = allocateBody(unpackedSize);
+    // Not cleared: both readers fill the whole buffer before the body is ever converted.
+    unsigned char* body = allocateBuffer(unpackedSize);
     storeBodyData(body, static_cast<size_t>(unpackedSize));
     if (body == nullptr) {
         return fail("Couldn't allocate RAM for the packed IFF image data!");
@@ -60,6 +88,10 @@ bool IlbmImage::unpackByteRun1(uint32_t, FileReader& file)
     const size_t size = static_cast<size_t>(unpackedSize);
     size_t i = 0;
     while (i < size) {
+        if (file.buffered() > MAX_RUN_INPUT && size - i >= MAX_RUN_OUTPUT) {
+            i = unpackBufferedRuns(file, body, i, size);
+            continue;
+        }
         unsigned char control;
         if (!file.readByte(control)) {
             return fail("Unable to read one of the compressed bytes!");

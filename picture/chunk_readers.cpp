@@ -3,10 +3,10 @@
 
 #include "error_box.h"
 #include "file_reader.h"
-#include "decoder_limits.h"
+#include "buffer.h"
 #include "trace.h"
 
-#include <new>
+#include <cstring>
 
 namespace {
 
@@ -61,14 +61,13 @@ bool IlbmImage::readColourMap(uint32_t chunkLength, FileReader& file)
 {
     numColours = chunkLength / 3;
     const size_t mapSize = static_cast<size_t>(numColours) * 3;
-    // Zero-filled, so a short read leaves no stale bytes in the entries it did not reach.
-    unsigned char* map = static_cast<uint64_t>(numColours) * 3 <= MAX_BUFFER_BYTES
-                             ? new (std::nothrow) unsigned char[mapSize == 0 ? 1 : mapSize]()
-                             : nullptr;
+    unsigned char* map = allocateBuffer(mapSize);
     storeColourMap(map, mapSize);
     if (map == nullptr) {
         return fail("Couldn't allocate memory for the Colour Map data!");
     }
+    // Cleared, so a short read leaves no stale bytes in the entries it did not reach.
+    std::memset(map, 0, mapSize);
     const size_t got = file.read(map, mapSize);
     const uint64_t rest = chunkLength - mapSize;
     if (got != mapSize || file.discard(rest) != rest) {

@@ -2,6 +2,7 @@
 // the destructor's trace line.
 #include "ilbm_image.h"
 
+#include "buffer.h"
 #include "trace.h"
 
 #include <cstring>
@@ -17,29 +18,29 @@ IlbmImage::IlbmImage()
 
 IlbmImage::~IlbmImage()
 {
-    delete[] colourMap;
-    delete[] bodyData;
-    delete[] rgbData;
+    freeBuffer(colourMap);
+    freeBuffer(bodyData);
+    freeBuffer(rgbData);
     traceLine("Destructor Function: Allocated RAM has been restored!");
 }
 
 void IlbmImage::storeColourMap(unsigned char* buffer, size_t size)
 {
-    delete[] colourMap;
+    freeBuffer(colourMap);
     colourMap = buffer;
     colourMapSize = buffer != nullptr ? size : 0;
 }
 
 void IlbmImage::storeBodyData(unsigned char* buffer, size_t size)
 {
-    delete[] bodyData;
+    freeBuffer(bodyData);
     bodyData = buffer;
     bodySize = buffer != nullptr ? size : 0;
 }
 
 void IlbmImage::storeRgbData(unsigned char* buffer, uint32_t pictureWidth, uint32_t pictureHeight)
 {
-    delete[] rgbData;
+    freeBuffer(rgbData);
     rgbData = buffer;
     rgbWidth = buffer != nullptr ? pictureWidth : 0;
     rgbHeight = buffer != nullptr ? pictureHeight : 0;

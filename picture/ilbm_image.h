@@ -79,7 +79,7 @@ public:
 
 private:
     // Conversion scratch, valid only during convertToRgb.
-    const unsigned char* palette;       // 256 entries; those beyond the colour map held are black
+    const unsigned char* palette;       // 256 entries of 4 bytes; those beyond the colour map held are black
     const unsigned char* hamPalette;    // palette with the HAM6 low-nibble adjustment applied
     const unsigned char* pixelControl;  // control values of the current word
     unsigned char currentColour[3];

@@ -4,6 +4,7 @@
 #include "ilbm_image.h"
 
 #include "error_box.h"
+#include "buffer.h"
 #include "decoder_limits.h"
 #include "trace.h"
 
@@ -14,7 +15,9 @@ namespace {
 
 constexpr uint32_t PIXELS_PER_WORD = 16;
 constexpr size_t DEEP_TABLE_BYTES = 48;
-constexpr size_t PALETTE_BYTES = 256 * 3;
+// Palette entries are 4 bytes (red, green, blue, 0) so a pixel can be stored with one 4-byte copy.
+constexpr size_t PALETTE_ENTRY = 4;
+constexpr size_t PALETTE_BYTES = 256 * PALETTE_ENTRY;
 
 // spread[v] holds one byte per pixel of the plane byte v, pixel j (bit 7 - j) in memory byte j,
 // each 0 or 1. Shifting by less than 8 keeps every bit within its pixel's byte on any byte order.
@@ -111,16 +114,126 @@ void combinePlane(const unsigned char* planeRow, size_t byteCount, PlaneRole rol
 }
 
 
+// Turns an 8 x 8 bit matrix around its anti-diagonal. With plane r's byte in byte 7 - r of the
+// input, byte j of the result holds pixel j's bits, plane r in bit r.
+inline uint64_t transposeBits(uint64_t matrix)
+{
+    uint64_t t = (matrix ^ (matrix >> 36)) & 0x000000000F0F0F0Full;
+    matrix ^= t ^ (t << 36);
+    t = (matrix ^ (matrix >> 18)) & 0x0000333300003333ull;
+    matrix ^= t ^ (t << 18);
+    t = (matrix ^ (matrix >> 9)) & 0x0055005500550055ull;
+    matrix ^= t ^ (t << 9);
+    return matrix;
+}
+
+// COUNT consecutive plane rows (1 to 8) as one byte per pixel, 8 pixels per step; bit r of a pixel
+// byte comes from the r-th of those planes, missing planes give 0 bits.
+bool hostIsLittleEndian()
+{
+    const uint32_t probe = 1;
+    unsigned char first;
+    std::memcpy(&first, &probe, 1);
+    return first == 1;
+}
+
+const bool littleEndianHost = hostIsLittleEndian();
+
+template <unsigned COUNT>
+void gatherPlanesFixed(const unsigned char* planes, size_t planeBytes, size_t byteCount, unsigned char* out)
+{
+    // Planes beyond COUNT are never read; their pointers only keep the code uniform.
+    const unsigned char* p0 = planes;
+    const unsigned char* p1 = COUNT > 1 ? planes + 1 * planeBytes : planes;
+    const unsigned char* p2 = COUNT > 2 ? planes + 2 * planeBytes : planes;
+    const unsigned char* p3 = COUNT > 3 ? planes + 3 * planeBytes : planes;
+    const unsigned char* p4 = COUNT > 4 ? planes + 4 * planeBytes : planes;
+    const unsigned char* p5 = COUNT > 5 ? planes + 5 * planeBytes : planes;
+    const unsigned char* p6 = COUNT > 6 ? planes + 6 * planeBytes : planes;
+    const unsigned char* p7 = COUNT > 7 ? planes + 7 * planeBytes : planes;
+    for (size_t k = 0; k < byteCount; ++k) {
+        uint64_t matrix = static_cast<uint64_t>(p0[k]) << 56;
+        if (COUNT > 1) matrix |= static_cast<uint64_t>(p1[k]) << 48;
+        if (COUNT > 2) matrix |= static_cast<uint64_t>(p2[k]) << 40;
+        if (COUNT > 3) matrix |= static_cast<uint64_t>(p3[k]) << 32;
+        if (COUNT > 4) matrix |= static_cast<uint64_t>(p4[k]) << 24;
+        if (COUNT > 5) matrix |= static_cast<uint64_t>(p5[k]) << 16;
+        if (COUNT > 6) matrix |= static_cast<uint64_t>(p6[k]) << 8;
+        if (COUNT > 7) matrix |= static_cast<uint64_t>(p7[k]);
+        const uint64_t pixels = transposeBits(matrix);
+        if (littleEndianHost) {
+            std::memcpy(out + 8 * k, &pixels, 8);
+        } else {
+            for (unsigned j = 0; j < 8; ++j) {
+                out[8 * k + j] = static_cast<unsigned char>(pixels >> (8 * j));
+            }
+        }
+    }
+}
+
+void gatherPlanes(const unsigned char* planes, uint32_t count, size_t planeBytes, size_t byteCount,
+                  unsigned char* out)
+{
+    switch (count) {
+    case 0: std::memset(out, 0, 8 * byteCount); break;
+    case 1: gatherPlanesFixed<1>(planes, planeBytes, byteCount, out); break;
+    case 2: gatherPlanesFixed<2>(planes, planeBytes, byteCount, out); break;
+    case 3: gatherPlanesFixed<3>(planes, planeBytes, byteCount, out); break;
+    case 4: gatherPlanesFixed<4>(planes, planeBytes, byteCount, out); break;
+    case 5: gatherPlanesFixed<5>(planes, planeBytes, byteCount, out); break;
+    case 6: gatherPlanesFixed<6>(planes, planeBytes, byteCount, out); break;
+    case 7: gatherPlanesFixed<7>(planes, planeBytes, byteCount, out); break;
+    default: gatherPlanesFixed<8>(planes, planeBytes, byteCount, out); break;
+    }
+}
+
+// Index and control value of a pixel of at most 8 planes, from its 8 plane bits, per view mode.
+struct PixelSplit {
+    unsigned char index[256];
+    unsigned char control[256];
+
+    explicit PixelSplit(int32_t viewMode)
+    {
+        for (unsigned bits = 0; bits < 256; ++bits) {
+            const unsigned bit4 = (bits >> 4) & 1, bit5 = (bits >> 5) & 1;
+            const unsigned bit6 = (bits >> 6) & 1, bit7 = (bits >> 7) & 1;
+            switch (viewMode) {
+            case VIEWMODE_HAM6:
+                index[bits] = static_cast<unsigned char>(bits & 0x0F);
+                control[bits] = static_cast<unsigned char>((2 * bit4 + bit5 + bit6 + bit7) & 3);
+                break;
+            case VIEWMODE_HAM8:
+                index[bits] = static_cast<unsigned char>(bits & 0x3F);
+                control[bits] = static_cast<unsigned char>(2 * bit6 + bit7);
+                break;
+            case VIEWMODE_EHB:
+                index[bits] = static_cast<unsigned char>(bits & ~0x20u);
+                control[bits] = static_cast<unsigned char>(bit5);
+                break;
+            default:
+                index[bits] = static_cast<unsigned char>(bits);
+                control[bits] = 0;
+                break;
+            }
+        }
+    }
+};
+
+const PixelSplit hamSixSplit(VIEWMODE_HAM6);
+const PixelSplit hamEightSplit(VIEWMODE_HAM8);
+const PixelSplit halfBriteSplit(VIEWMODE_EHB);
+
 } // namespace
 
 bool IlbmImage::allocateDeepTable()
 {
-    unsigned char* table = new (std::nothrow) unsigned char[DEEP_TABLE_BYTES]();
+    unsigned char* table = allocateBuffer(DEEP_TABLE_BYTES);
     storeColourMap(table, DEEP_TABLE_BYTES);
     if (table == nullptr) {
         showMessageBox("Couldn't allocate memory for the Colour Map data!", "Error", BoxIcon::Error);
         return false;
     }
+    std::memset(table, 0, DEEP_TABLE_BYTES);
     return true;
 }
 
@@ -141,14 +254,34 @@ bool IlbmImage::writePalettePixels(const unsigned char* pixelIndex, uint32_t n, 
     unsigned char* out = rgbData + outputPosition;
     if (bitplanes == 24) {
         std::memcpy(out, colourMap, 3 * static_cast<size_t>(n));
-    } else {
-        for (uint32_t j = 0; j < n; ++j) {
-            std::memcpy(out + 3 * j, palette + 3 * static_cast<size_t>(pixelIndex[j]), 3);
+    } else if (n != 0) {
+        // Each 4-byte store spills one byte into the next pixel, which overwrites it; the word's
+        // last pixel is stored with 3 bytes so nothing lands beyond it.
+        const unsigned char* entries = palette;
+        for (uint32_t j = 0; j + 1 < n; ++j) {
+            std::memcpy(out + 3 * j, entries + PALETTE_ENTRY * pixelIndex[j], 4);
         }
+        std::memcpy(out + 3 * (n - 1), entries + PALETTE_ENTRY * pixelIndex[n - 1], 3);
     }
     outputPosition += 3 * static_cast<size_t>(n);
     return true;
 }
+
+namespace {
+
+// A 24-plane row straight from its three channel rows. The deep table is brought up to date once,
+// after the last row, with the words that the word-by-word rule would have stored last.
+void writeDeepRow(const unsigned char* red, const unsigned char* green, const unsigned char* blue,
+                  uint32_t pixelCount, unsigned char* out)
+{
+    for (uint32_t x = 0; x < pixelCount; ++x) {
+        out[3 * x + 0] = red[x];
+        out[3 * x + 1] = green[x];
+        out[3 * x + 2] = blue[x];
+    }
+}
+
+} // namespace
 
 bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
 {
@@ -184,9 +317,7 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
     // a zero-padded copy of a source row that the body does not fully hold, and two palettes.
     const uint64_t pixelRowBytes = wordsPerRow * PIXELS_PER_WORD;
     const uint64_t scratchBytes = 5 * pixelRowBytes + sourceRowBytes + 2 * PALETTE_BYTES + 8;
-    unsigned char* picture = rgbSize <= MAX_BUFFER_BYTES
-                                 ? new (std::nothrow) unsigned char[rgbSize == 0 ? 1 : static_cast<size_t>(rgbSize)]
-                                 : nullptr;
+    unsigned char* picture = allocateBuffer(rgbSize);
     storeRgbData(picture, width, height);
     uint64_t* scratch = picture != nullptr && scratchBytes <= MAX_BUFFER_BYTES
                             ? new (std::nothrow) uint64_t[static_cast<size_t>(scratchBytes / 8 + 1)]
@@ -209,7 +340,7 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
     unsigned char* adjustedPalette = fullPalette + PALETTE_BYTES;
 
     // Entries the colour map does not hold show as black.
-    std::memset(fullPalette, 0, PALETTE_BYTES);
+    std::memset(fullPalette, 0, 2 * PALETTE_BYTES);
     if (bitplanes != 24 && colourMap != nullptr) {
         uint64_t entries = colourMapSize / 3;
         if (entries > numColours) {
@@ -218,7 +349,9 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
         if (entries > 256) {
             entries = 256;
         }
-        std::memcpy(fullPalette, colourMap, static_cast<size_t>(entries) * 3);
+        for (size_t i = 0; i < entries; ++i) {
+            std::memcpy(fullPalette + PALETTE_ENTRY * i, colourMap + 3 * i, 3);
+        }
     }
     for (size_t i = 0; i < PALETTE_BYTES; ++i) {
         const unsigned char component = fullPalette[i];
@@ -227,7 +360,13 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
     palette = fullPalette;
     hamPalette = adjustedPalette;
 
-    const int32_t mode = bitplanes == 24 ? VIEWMODE_NORMAL : viewMode;
+    // A 24-plane picture carries its colours itself, whatever its CAMG says.
+    const bool deep = bitplanes == 24;
+    const int32_t mode = deep ? VIEWMODE_NORMAL : viewMode;
+    const PixelSplit* split = mode == VIEWMODE_HAM6  ? &hamSixSplit
+                              : mode == VIEWMODE_HAM8 ? &hamEightSplit
+                              : mode == VIEWMODE_EHB  ? &halfBriteSplit
+                                                      : nullptr;
     PlaneRole roles[256];
     for (uint32_t p = 0; p < bitplanes && p < 256; ++p) {
         roles[p] = planeRole(p, bitplanes, mode);
@@ -257,47 +396,78 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
             source = paddedSource;
         }
 
-        std::memset(scratch, 0, 5 * pixelWords * sizeof(uint64_t));
-        for (uint32_t p = 0; p < bitplanes; ++p) {
-            combinePlane(source + p * planeBytes, usedPlaneBytes, roles[p], p % 8, indexRow, redRow, greenRow,
-                         blueRow, controlRow);
-        }
-        if (mode == VIEWMODE_HAM6 || mode == VIEWMODE_HAM8) {
-            for (size_t k = 0; k < pixelWords; ++k) {
-                controlRow[k] &= LOW_TWO_BITS;
+        if (deep) {
+            gatherPlanes(source, 8, planeBytes, usedPlaneBytes, redBytes);
+            gatherPlanes(source + 8 * planeBytes, 8, planeBytes, usedPlaneBytes, greenBytes);
+            gatherPlanes(source + 16 * planeBytes, 8, planeBytes, usedPlaneBytes, blueBytes);
+        } else if (bitplanes <= 8) {
+            gatherPlanes(source, bitplanes, planeBytes, usedPlaneBytes, indexBytes);
+            if (split != nullptr) {
+                unsigned char* control = reinterpret_cast<unsigned char*>(controlRow);
+                for (size_t k = 0; k < 8 * usedPlaneBytes; ++k) {
+                    const unsigned char bits = indexBytes[k];
+                    indexBytes[k] = split->index[bits];
+                    control[k] = split->control[bits];
+                }
+            }
+        } else {
+            // Deeper palette pictures: plane by plane, with the weights and control roles above.
+            std::memset(indexRow, 0, pixelWords * sizeof(uint64_t));
+            std::memset(controlRow, 0, pixelWords * sizeof(uint64_t));
+            for (uint32_t p = 0; p < bitplanes; ++p) {
+                combinePlane(source + p * planeBytes, usedPlaneBytes, roles[p], p % 8, indexRow, redRow, greenRow,
+                             blueRow, controlRow);
+            }
+            if (mode == VIEWMODE_HAM6 || mode == VIEWMODE_HAM8) {
+                for (size_t k = 0; k < pixelWords; ++k) {
+                    controlRow[k] &= LOW_TWO_BITS;
+                }
             }
         }
 
         size_t outputPosition = static_cast<size_t>(rgbSize) - stride * static_cast<size_t>(row + 1);
         const size_t rowStart = outputPosition;
-        if (mode != VIEWMODE_NORMAL) {
-            loadRowStartColour();
-        }
-        uint32_t pixelsLeft = width;
-        for (uint32_t w = 0; w < words; ++w) {
-            const uint32_t n = pixelsLeft > PIXELS_PER_WORD ? PIXELS_PER_WORD : pixelsLeft;
-            pixelsLeft -= n;
-            const size_t first = static_cast<size_t>(w) * PIXELS_PER_WORD;
-            pixelControl = controlBytes + first;
-            if (bitplanes == 24) {
-                storeDeepChannel(n, redBytes + first, 7);
-                storeDeepChannel(n, greenBytes + first, 15);
-                storeDeepChannel(n, blueBytes + first, 23);
+        if (deep) {
+            writeDeepRow(redBytes, greenBytes, blueBytes, width, rgbData + outputPosition);
+        } else {
+            if (mode != VIEWMODE_NORMAL) {
+                loadRowStartColour();
             }
-            switch (mode) {
-            case VIEWMODE_HAM6:
-            case VIEWMODE_HAM8:
-                writeHamPixels(indexBytes + first, n, outputPosition);
-                break;
-            case VIEWMODE_EHB:
-                writeEhbPixels(indexBytes + first, n, outputPosition);
-                break;
-            default:
-                writePalettePixels(indexBytes + first, n, outputPosition);
-                break;
+            uint32_t pixelsLeft = width;
+            for (uint32_t w = 0; w < words; ++w) {
+                const uint32_t n = pixelsLeft > PIXELS_PER_WORD ? PIXELS_PER_WORD : pixelsLeft;
+                pixelsLeft -= n;
+                const size_t first = static_cast<size_t>(w) * PIXELS_PER_WORD;
+                pixelControl = controlBytes + first;
+                switch (mode) {
+                case VIEWMODE_HAM6:
+                case VIEWMODE_HAM8:
+                    writeHamPixels(indexBytes + first, n, outputPosition);
+                    break;
+                case VIEWMODE_EHB:
+                    writeEhbPixels(indexBytes + first, n, outputPosition);
+                    break;
+                default:
+                    writePalettePixels(indexBytes + first, n, outputPosition);
+                    break;
+                }
             }
         }
         std::memset(rgbData + rowStart + 3 * static_cast<size_t>(width), 0, static_cast<size_t>(rowPad));
+    }
+    if (deep && rowCount != 0 && words != 0) {
+        // The channel rows still hold the last row converted.
+        const uint32_t lastCount = width - (words - 1) * PIXELS_PER_WORD;
+        if (words >= 2) {
+            const size_t before = static_cast<size_t>(words - 2) * PIXELS_PER_WORD;
+            storeDeepChannel(PIXELS_PER_WORD, redBytes + before, 7);
+            storeDeepChannel(PIXELS_PER_WORD, greenBytes + before, 15);
+            storeDeepChannel(PIXELS_PER_WORD, blueBytes + before, 23);
+        }
+        const size_t last = static_cast<size_t>(words - 1) * PIXELS_PER_WORD;
+        storeDeepChannel(lastCount, redBytes + last, 7);
+        storeDeepChannel(lastCount, greenBytes + last, 15);
+        storeDeepChannel(lastCount, blueBytes + last, 23);
     }
     // Buffer rows that no source row reached stay black.
     std::memset(rgbData, 0, static_cast<size_t>((height - rowCount) * rgbStride));
