@@ -361,3 +361,50 @@ TEST(Walk, FailureBehindTheBodyKeepsThePicture)
 }
 
 }  // namespace
+
+namespace {
+
+// Chunks far larger than any read buffer: a skip that must seek, a colour map and a plain body
+// read in big blocks, and a packed body whose runs straddle block edges; the oracle says what the
+// record must hold, and the trace where each chunk starts.
+TEST(Walk, LargeChunksReadAcrossBufferEdges)
+{
+    TempDir dir;
+    Bytes annotation(70001, 'a');
+    Bytes colourMap(3 * 30000 + 2);
+    for (size_t i = 0; i < colourMap.size(); ++i) colourMap[i] = uint8_t(i * 7 + i / 251);
+    const uint16_t width = 1000;
+    const uint16_t height = 70;
+    Bytes planes = planarBody(width, height, 8, false, [](uint32_t x, uint32_t y) -> uint64_t {
+        return (x / 3 + y * 5) % 256;
+    });
+    for (bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed body" : "plain body");
+        BitmapHeader h = header(width, height, 8, packed ? 1 : 0);
+        Bytes file = IlbmBuilder()
+                         .chunk("ANNO", annotation)
+                         .bmhd(h)
+                         .cmap(colourMap)
+                         .chunk("ANNO", annotation)
+                         .chunk("BODY", packed ? packByteRun1(planes) : planes)
+                         .chunk("TAIL", Bytes{1, 2, 3})
+                         .bytes();
+        IlbmImage image;
+        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("large.iff"), file));
+        ASSERT_TRUE(outcome.result) << (outcome.boxes.empty() ? "" : outcome.boxes[0].text);
+        OracleOutcome expected = oracleLoad(file);
+        ASSERT_TRUE(expected.result);
+        EXPECT_EQ(image.getAttribute("numColours"), 30000);
+        EXPECT_TRUE(colourMapBytes(image) == expected.record.colourMap);
+        EXPECT_TRUE(bodyBytes(image) == planes);
+        EXPECT_TRUE(rgbBytes(image) == expected.record.rgbData);
+        const uint32_t cmapAt = 12 + 8 + 70002 + 28;
+        const uint32_t secondAnnoAt = cmapAt + 8 + uint32_t(colourMap.size());
+        EXPECT_NE(outcome.trace.find("IFF File Position = " + std::to_string(cmapAt) + "\nIFF Chunk = CMAP\n"), std::string::npos);
+        EXPECT_NE(outcome.trace.find("IFF File Position = " + std::to_string(secondAnnoAt + 70010) + "\nIFF Chunk = BODY\n"),
+                  std::string::npos);
+        EXPECT_NE(outcome.trace.find("IFF Chunk = TAIL\n"), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -425,3 +425,55 @@ TEST(Conversion, BodyAheadOfHeaderAfterAHeaderWithZeroPlanes)
         EXPECT_EQ(hexBytes(rgbBytes(image)), hexBytes(expected));
     }
 }
+
+// What a failed allocation leaves: no RGB picture (not even the one an earlier BODY of the file
+// made), a 24-plane picture's deep table in place of its colour map, no body when the unpacked
+// size cannot be held.
+TEST(Conversion, AllocationFailuresLeaveTheRecordAsStated)
+{
+    TempDir dir;
+    {
+        SCOPED_TRACE("RGB picture beyond the limit after a good picture");
+        Bytes file = IlbmBuilder()
+                         .bmhd(header(4, 1, 1))
+                         .cmap({1, 2, 3, 4, 5, 6})
+                         .body({0xF0, 0})
+                         .bmhd(header(65535, 65535, 1))
+                         .body({0, 0})
+                         .bytes();
+        IlbmImage image;
+        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("rgb.iff"), file));
+        EXPECT_FALSE(outcome.result);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_EQ(outcome.boxes[0].text, "Couldn't allocate RAM for the 24-bit IFF image data!");
+        EXPECT_FALSE(image.isLoaded());
+        EXPECT_EQ(image.rgbWidth, 0u);
+        EXPECT_EQ(image.rgbHeight, 0u);
+        EXPECT_EQ(outcome.trace.find("IFF 24-bit Image Size = 0"), std::string::npos);
+        EXPECT_EQ(colourMapBytes(image), (Bytes{1, 2, 3, 4, 5, 6}));
+    }
+    {
+        SCOPED_TRACE("24 planes: the deep table stays");
+        Bytes file = IlbmBuilder().bmhd(header(40000, 40000, 24)).cmap(rampColourMap(8)).body({0, 0}).bytes();
+        IlbmImage image;
+        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("deep.iff"), file));
+        EXPECT_FALSE(outcome.result);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_EQ(outcome.boxes[0].text, "Couldn't allocate RAM for the 24-bit IFF image data!");
+        EXPECT_FALSE(image.isLoaded());
+        EXPECT_EQ(colourMapBytes(image), Bytes(48, 0));
+        EXPECT_EQ(image.getAttribute("numColours"), 8);
+    }
+    {
+        SCOPED_TRACE("packed 65535 x 65535 x 24: no body");
+        Bytes file = IlbmBuilder().bmhd(header(4, 1, 1)).body({0, 0}).bmhd(header(65535, 65535, 24, 1)).body({0x80, 0x80}).bytes();
+        IlbmImage image;
+        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("packed.iff"), file));
+        EXPECT_FALSE(outcome.result);
+        ASSERT_EQ(outcome.boxes.size(), 1u);
+        EXPECT_EQ(outcome.boxes[0].text, "Couldn't allocate RAM for the packed IFF image data!");
+        EXPECT_EQ(image.bodyData, nullptr);
+        EXPECT_EQ(image.bodySize, 0u);
+        EXPECT_TRUE(image.isLoaded());  // the first picture stays: the failure came after it
+    }
+}
