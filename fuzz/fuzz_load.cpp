@@ -2,6 +2,7 @@
 // it, the palette export runs in a private directory, and the record is released. Any broken
 // contract (box count, buffer sizes, row padding) aborts, so the fuzzer reports it as a crash.
 // Built with libFuzzer, or with replay_main.cpp to run saved inputs under CTest.
+#include "allocation_ceiling.h"
 #include "error_box.h"
 #include "ilbm_image.h"
 
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include <fcntl.h>
@@ -32,9 +32,9 @@ extern "C" size_t __sanitizer_get_allocated_size(const volatile void* pointer);
 namespace {
 
 // Buffers the decoder may legitimately ask for go up to 2 GiB, which it then fills; at that size
-// one input costs seconds and gigabytes. Above this ceiling a nothrow allocation fails instead,
-// which drives the same failure path as a real shortage and keeps every run fast and small.
-constexpr size_t ALLOCATION_CEILING = size_t{16} << 20;
+// one input costs seconds and gigabytes. Above this ceiling an allocation fails instead, which
+// drives the same failure path as a real shortage and keeps every run fast and small.
+const AllocationCeiling fuzzingCeiling(size_t{16} << 20);
 
 int boxesShown = 0;
 bool boxContractBroken = false;
@@ -223,31 +223,6 @@ void showMessageBox(const char* text, const char* caption, BoxIcon icon)
                                                   std::strncmp(caption, "IFF TYPE: ", 10) == 0);
     if (!captionOk || text == nullptr || *text == '\0' || icon != BoxIcon::Error) {
         boxContractBroken = true;
-    }
-}
-
-// Allocations the decoder makes with new (std::nothrow), held to the fuzzing ceiling.
-void* operator new[](size_t size, const std::nothrow_t&) noexcept
-{
-    if (size > ALLOCATION_CEILING) {
-        return nullptr;
-    }
-    try {
-        return ::operator new[](size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    if (size > ALLOCATION_CEILING) {
-        return nullptr;
-    }
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
     }
 }
 

@@ -1,7 +1,13 @@
-// The replaced nothrow operator new of the robustness tests, held to the current ceiling.
+// The decoder's allocations held to the current ceiling (none until a test sets one): this file's
+// allocateBuffer and freeBuffer take the place of picture/buffer.cpp's at link time, with the same
+// limit and result, and the nothrow operator new covers the conversion's scratch.
 #include "allocation_ceiling.h"
 
+#include "buffer.h"
+#include "decoder_limits.h"
+
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -13,6 +19,16 @@ size_t ceiling = SIZE_MAX;
 AllocationCeiling::AllocationCeiling(size_t bytes) : previous_(ceiling) { ceiling = bytes; }
 
 AllocationCeiling::~AllocationCeiling() { ceiling = previous_; }
+
+unsigned char* allocateBuffer(uint64_t size)
+{
+    if (size > MAX_BUFFER_BYTES || size > ceiling) {
+        return nullptr;
+    }
+    return static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : static_cast<size_t>(size)));
+}
+
+void freeBuffer(unsigned char* buffer) { std::free(buffer); }
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {

@@ -1,6 +1,7 @@
-// A test-only ceiling on the decoder's nothrow allocations: above it, new (std::nothrow) returns
-// null as if memory had run out. Lets a sweep over thousands of damaged headers stay fast while
-// still driving every allocation-failure path; off unless a test sets it.
+// A test-only ceiling on what the decoder may allocate: above it the record's buffers and the
+// conversion's scratch fail as if memory had run out. Lets the fuzzer and the damage sweep run
+// thousands of hostile headers quickly while still driving every allocation-failure path.
+// Linking allocation_ceiling.cpp replaces the picture library's buffer allocation.
 #pragma once
 
 #include <cstddef>
