@@ -15,6 +15,8 @@ import importlib.machinery
 import importlib.util
 import os
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -200,12 +202,14 @@ class Picture:
         self.source = source  # where the expectation came from
 
 
-def expected_client(picture, zoom, client_width, client_height):
+def expected_client(picture, zoom, client_width, client_height, placed_as=None):
     """The client area's rows (bytes, top row first) with the picture drawn from the lower-left
-    corner of its centred place, zoom times enlarged, black around it."""
+    corner of its centred place, zoom times enlarged, black around it. placed_as: the (width,
+    height) the view was centred for, when the header says another size than the picture has."""
     scaled_width, scaled_height = zoom * picture.width, zoom * picture.height
-    x0 = (client_width - scaled_width) >> 1
-    y0 = (client_height - scaled_height) >> 1  # from the bottom
+    place_width, place_height = placed_as or (picture.width, picture.height)
+    x0 = (client_width - zoom * place_width) >> 1
+    y0 = (client_height - zoom * place_height) >> 1  # from the bottom
     black = b"\0\0\0"
     zoomed_rows = []
     for row in picture.rgb_rows:
@@ -238,7 +242,16 @@ class Session:
         check(self.driver_exe.exists(), f"{self.driver_exe} is missing")
         self.work = Path(work_dir)
         self.keep_output = keep_output
+        self.viewer = None
+        self.driver = None
         self.display = Display()
+        try:
+            self._start_wine()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start_wine(self):
         self.prefix = self.build_dir / "wineprefix"
         self.env = wine_environment(self.prefix, self.display.name)
         ensure_prefix(self.prefix, self.env)
@@ -254,7 +267,6 @@ class Session:
         self.centre = (self.maximised[0] >> 1, self.maximised[1] >> 1)
         # The platform keeps a window within its largest tracking size, whatever it is asked.
         self.max_track = (metrics[8], metrics[9])
-        self.viewer = None
         self.hwnd = None
         self.trace_path = None
         self.viewer_count = 0
@@ -301,10 +313,13 @@ class Session:
         return self.trace_path.read_text(errors="replace")
 
     def stop(self):
-        self.stop_viewer()
-        self.driver.stop()
-        subprocess.run(["wineserver", "-w"], env=self.env, check=False)
-        self.display.stop()
+        try:
+            self.stop_viewer()
+            if self.driver:
+                self.driver.stop()
+                subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=30)
+        finally:
+            self.display.stop()
 
     # ---- what the user sees
 
@@ -334,12 +349,12 @@ class Session:
             command += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
         subprocess.run(command + [str(path)], check=True)
 
-    def client_mismatch(self, picture, zoom):
+    def client_mismatch(self, picture, zoom, placed_as=None):
         """None when the visible client area shows the picture as expected, else a description."""
         width, height = self.client_size()
         ox, oy = self.client_origin()
         screen_w, screen_h, pixels = self.screenshot()
-        wanted = expected_client(picture, zoom, width, height) if picture else \
+        wanted = expected_client(picture, zoom, width, height, placed_as) if picture else \
             [b"\0" * (3 * width)] * height
         first_x, last_x = max(0, ox), min(screen_w, ox + width)
         bad = 0
@@ -360,10 +375,11 @@ class Session:
         x, y, got, want = first_bad
         return f"{bad} pixels differ, first at client ({x}, {y}): screen {got}, expected {want}"
 
-    def check_client_shows(self, picture, zoom, what):
-        mismatch = wait_until(lambda: self.client_mismatch(picture, zoom) is None, timeout=5)
+    def check_client_shows(self, picture, zoom, what, placed_as=None):
+        mismatch = wait_until(lambda: self.client_mismatch(picture, zoom, placed_as) is None,
+                              timeout=5)
         if not mismatch:
-            failure = self.client_mismatch(picture, zoom)
+            failure = self.client_mismatch(picture, zoom, placed_as)
             if failure:
                 shot = self.work / f"failed-{what.replace(' ', '-')}.png"
                 self.save_screenshot(shot)
@@ -714,6 +730,27 @@ def scenario_cancel_and_filter(s):
     check(got == 1, f"filter {got} preselected at the next Open, expected 1 (All Files)")
 
 
+def scenario_header_after_body(s):
+    """A second BMHD behind the BODY changes the header's size but not the converted picture:
+    the window fits the header, and what is drawn is the picture at its own size."""
+    s.start_viewer()
+    width, height = 64, 48
+    colours = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (240, 240, 240)]
+    rows = [[(x // 8 + y // 6) % 4 for x in range(width)] for y in range(height)]
+    data = samples.ilbm(width, height, 2, rows, colours, compression=1)
+    later = samples.chunk(b"BMHD", struct.pack(">HHhhBBBBHBBhh", 300, 220, 0, 0, 2, 0, 1, 0, 0,
+                                                10, 11, 300, 220))
+    form = data[8:] + later
+    data = b"FORM" + struct.pack(">I", len(form)) + form
+    picture = s.picture("header-after-body.iff", data, samples.palette_rgb(rows, colours))
+    s.open_picture(picture.path)
+    s.check_window(s.fitted_window(300, 220, 1), "window fitted to the later header")
+    s.check_client_shows(picture, 1, "picture at its own size", placed_as=(300, 220))
+    s.driver.cmd("key", s.hwnd, VK_PRIOR)
+    s.check_window(s.fitted_window(300, 220, 2), "zoom 2 of the later header")
+    s.check_client_shows(picture, 2, "picture at its own size, zoom 2", placed_as=(300, 220))
+
+
 def check_clean_exit(s, how):
     code = s.wait_viewer_exit()
     check(code == 0, f"{how}: exit code {code}")
@@ -734,7 +771,7 @@ def scenario_exit(s):
 
 SCENARIOS = [scenario_start_up, scenario_open_pictures, scenario_zoom_controls,
              scenario_no_picture_zoom, scenario_larger_than_screen, scenario_failed_load,
-             scenario_cancel_and_filter, scenario_exit]
+             scenario_cancel_and_filter, scenario_header_after_body, scenario_exit]
 
 
 def collect_scenarios():
@@ -769,6 +806,8 @@ def main():
     parser.add_argument("--screenshot", help="only write a screenshot PNG of the viewer")
     args = parser.parse_args()
 
+    # A terminated run still stops its viewer, Wine and Xvfb.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     work = Path(tempfile.mkdtemp(prefix="brackwen-e2e-"))
     started = time.monotonic()
     session = None
