@@ -76,9 +76,9 @@ def header_picture(width=24, height=6, planes=4, colours=16, camg=None, compress
     return b"FORM" + struct.pack(">I", len(form)) + form
 
 
-def palette_picture(planes, colour_map):
-    """A plain picture of `planes` planes with this colour map, for the export."""
-    data = header_picture(width=16, height=4, planes=planes, colours=0, compression=1)
+def palette_picture(planes, colour_map, camg=None):
+    """A picture of `planes` planes with this colour map, for the export."""
+    data = header_picture(width=16, height=4, planes=planes, colours=0, compression=1, camg=camg)
     cmap = samples.chunk(b"CMAP", bytes(c for rgb in colour_map for c in rgb))
     body_at = data.index(b"BODY")
     form = data[8:body_at] + cmap + data[body_at:]
@@ -133,15 +133,20 @@ def expected_palette(colour_map):
     return b"".join(bytes([r >> 4, (g & 0xF0) | (b >> 4)]) for r, g, b in colour_map)
 
 
+SUCCESS = ("Woohoo!!", "RAW palette data created successfully!")
+REFUSAL = ("Error", "Only ILBM palettes with 16 colours can be exported!")
 EXPORT_CASES = [
-    # name, planes, colour map, expected box caption, box text, bytes of palette.dat (None: no file)
-    ("export-16", 4, EXPORT_MAP, "Woohoo!!", "RAW palette data created successfully!",
-     expected_palette(EXPORT_MAP)),
+    # name, planes, CAMG word, colour map, (box caption, box text), what palette.dat must hold:
+    # bytes, None for no file at all, or "directory" when a folder of that name is in the way.
+    ("export-16", 4, None, EXPORT_MAP, SUCCESS, expected_palette(EXPORT_MAP)),
     # Every entry is written, even beyond 16.
-    ("export-32-entries", 4, EXPORT_MAP + EXPORT_MAP[::-1], "Woohoo!!",
-     "RAW palette data created successfully!", expected_palette(EXPORT_MAP + EXPORT_MAP[::-1])),
-    ("export-5-planes", 5, EXPORT_MAP + EXPORT_MAP, "Error",
-     "Only ILBM palettes with 16 colours can be exported!", None),
+    ("export-32-entries", 4, None, EXPORT_MAP + EXPORT_MAP[::-1], SUCCESS,
+     expected_palette(EXPORT_MAP + EXPORT_MAP[::-1])),
+    ("export-5-planes", 5, None, EXPORT_MAP + EXPORT_MAP, REFUSAL, None),
+    # Four planes, but Hold-And-Modify: not a plain palette.
+    ("export-4-planes-ham", 4, 0x800, EXPORT_MAP, REFUSAL, None),
+    ("export-blocked", 4, None, EXPORT_MAP,
+     ("Error", "Failed to open or create the output file!"), "directory"),
 ]
 
 
@@ -183,12 +188,9 @@ def open_from_folder(session, path):
     path = Path(path)
     dialog = session.open_dialog()
     session.driver.cmd("set-text", dialog, FILE_NAME_BOX, windows_path(path.parent))
-    session.driver.cmd("click", dialog, IDOK)
-    # The dialog empties the name box once it has gone into the folder.
-    deadline = time.monotonic() + 5
-    while session.driver.cmd("get-text", dialog, FILE_NAME_BOX) != "":
-        _runner(session).check(time.monotonic() < deadline, f"open dialog never entered {path.parent}")
-        time.sleep(0.05)
+    # Sent, not posted: it returns once the dialog has gone into the folder. (The name box can't
+    # be watched instead: another process reads a combo box's own, always empty, window text.)
+    session.driver.cmd("send", dialog, WM_COMMAND, IDOK)
     session.driver.cmd("set-text", dialog, FILE_NAME_BOX, path.name)
     session.driver.cmd("click", dialog, IDOK)
     session.driver.cmd("wait-gone", dialog, 10000)
@@ -314,19 +316,20 @@ def scenario_about_box(session):
 
 def scenario_palette_export(session):
     """palette.dat next to the picture with the 0x0RGB words, replacing an older one, and the
-    success box; a 5-plane picture is refused and nothing is written."""
+    success box; 5-plane and 4-plane HAM pictures are refused and nothing is written; a folder
+    named palette.dat in the way gives the open failure."""
     findings = Findings(session)
     session.start_viewer()  # its current directory is the work folder
-    for name, planes, colour_map, caption, text, wanted in EXPORT_CASES:
+    for name, planes, camg, colour_map, (caption, text), wanted in EXPORT_CASES:
         folder = session.work / name
         folder.mkdir(parents=True, exist_ok=True)
         output = folder / "palette.dat"
-        if wanted is None:
-            output.unlink(missing_ok=True)
-        else:
+        if wanted == "directory":
+            output.mkdir()
+        elif wanted is not None:
             output.write_bytes(b"\xAA" * 100)  # an earlier, longer export: must be replaced
         picture = folder / (name + ".iff")
-        picture.write_bytes(palette_picture(planes, colour_map))
+        picture.write_bytes(palette_picture(planes, colour_map, camg))
         open_from_folder(session, picture)
         session.command(CMD_EXPORT_PALETTE_16)
         box = session.driver.cmd("wait-dialog", caption, 10000)
@@ -336,6 +339,8 @@ def scenario_palette_export(session):
         findings.true(not still_open_after(session, box, 5000), f"{name}: the box stayed open")
         if wanted is None:
             findings.true(not output.exists(), f"{name}: palette.dat was written")
+        elif wanted == "directory":
+            findings.true(output.is_dir(), f"{name}: the folder palette.dat was replaced")
         else:
             findings.equal(f"{name} palette.dat", output.read_bytes() if output.exists() else None,
                            wanted)
