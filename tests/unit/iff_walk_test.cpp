@@ -408,3 +408,28 @@ TEST(Walk, LargeChunksReadAcrossBufferEdges)
 }
 
 }  // namespace
+
+namespace {
+
+// Ids are matched on all four bytes and printed as text that a zero byte ends.
+TEST(Walk, ChunkIdsMatchExactlyAndPrintAsText)
+{
+    TempDir dir;
+    std::string path = IlbmBuilder()
+                           .chunk(std::string("AB\0D", 4), Bytes{1, 2})
+                           .chunk("bmhd", header(4, 1, 1).bytes())
+                           .chunk("BMH", Bytes{1, 2})
+                           .chunk(std::string("\0\0\0\0", 4), Bytes{3, 4})
+                           .write(dir.file("ids.iff"));
+    IlbmImage image;
+    LoadOutcome outcome = loadCaptured(image, path);
+    ASSERT_TRUE(outcome.result);
+    std::vector<std::string> ids;
+    for (const std::string& line : splitLines(outcome.trace))
+        if (line.rfind("IFF Chunk = ", 0) == 0) ids.push_back(line);
+    EXPECT_EQ(ids, (std::vector<std::string>{"IFF Chunk = AB", "IFF Chunk = bmhd", "IFF Chunk = BMH", "IFF Chunk = "}));
+    EXPECT_EQ(outcome.trace.find("IFF Width"), std::string::npos);  // "bmhd" is not read as a header
+    EXPECT_EQ(image.getAttribute("width"), 0);
+}
+
+}  // namespace
