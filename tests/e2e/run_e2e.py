@@ -36,7 +36,8 @@ FILE_TYPE_BOX = 0x470
 MESSAGE_BOX_TEXT = 0xFFFF
 IDOK, IDCANCEL = 1, 2
 CB_GETCURSEL, CB_SETCURSEL, CBN_SELCHANGE, CBN_SELENDOK = 0x147, 0x14E, 1, 9
-WM_CLOSE, WM_CANCELMODE, WM_SYSCOMMAND, SC_CLOSE = 0x10, 0x1F, 0x112, 0xF060
+WM_CLOSE, WM_CANCELMODE, WM_SYSCOMMAND = 0x10, 0x1F, 0x112
+SC_MINIMIZE, SC_CLOSE, SC_RESTORE = 0xF020, 0xF060, 0xF120
 CMD_OPEN, CMD_EXIT = 1000, 1002
 VK_PRIOR, VK_NEXT = 0x21, 0x22
 LAST_TRACE_LINE = "Destructor Function: Allocated RAM has been restored!"
@@ -437,6 +438,12 @@ class Session:
             y -= 1
         return y + 1
 
+    def minimise_and_restore(self):
+        self.driver.cmd("post", self.hwnd, WM_SYSCOMMAND, SC_MINIMIZE)
+        check(wait_until(lambda: self.client_size() == (0, 0)), "the window did not minimise")
+        self.driver.cmd("post", self.hwnd, WM_SYSCOMMAND, SC_RESTORE)
+        check(wait_until(lambda: self.client_size() != (0, 0)), "the window was not restored")
+
     def command(self, number):
         self.driver.cmd("command", self.hwnd, number)
 
@@ -751,6 +758,21 @@ def scenario_header_after_body(s):
     s.check_client_shows(picture, 2, "picture at its own size, zoom 2", placed_as=(300, 220))
 
 
+def scenario_minimise_restore(s):
+    """Minimised, the loop sleeps; restored with a picture it draws again. Minimised and restored
+    with no picture it keeps sleeping, and the next Open wakes it."""
+    s.start_viewer()
+    picture = s.sample("deep24.iff")
+    s.open_picture(picture.path)
+    s.minimise_and_restore()
+    s.check_window(s.fitted_window(picture.width, picture.height, 1), "restored with a picture")
+    s.check_client_shows(picture, 1, "picture after restore")
+    s.start_viewer()
+    s.minimise_and_restore()
+    s.open_picture(picture.path)
+    s.check_client_shows(picture, 1, "picture opened after restore with none")
+
+
 def check_clean_exit(s, how):
     code = s.wait_viewer_exit()
     check(code == 0, f"{how}: exit code {code}")
@@ -771,7 +793,8 @@ def scenario_exit(s):
 
 SCENARIOS = [scenario_start_up, scenario_open_pictures, scenario_zoom_controls,
              scenario_no_picture_zoom, scenario_larger_than_screen, scenario_failed_load,
-             scenario_cancel_and_filter, scenario_header_after_body, scenario_exit]
+             scenario_cancel_and_filter, scenario_header_after_body, scenario_minimise_restore,
+             scenario_exit]
 
 
 def collect_scenarios():
