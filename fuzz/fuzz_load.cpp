@@ -1,16 +1,19 @@
 // The fuzz target over a whole load: the input becomes a file, loadFile walks, reads and converts
 // it, the palette export runs in a private directory, and the record is released. Any broken
-// contract (box count, buffer sizes, row padding) aborts, so the fuzzer reports it as a crash.
+// contract (box count, buffer sizes, row padding) or any difference from the bit-by-bit reference
+// decoder of the tests aborts, so the fuzzer reports it as a crash.
 // Built with libFuzzer, or with replay_main.cpp to run saved inputs under CTest.
 #include "allocation_ceiling.h"
 #include "error_box.h"
 #include "ilbm_image.h"
+#include "ilbm_oracle.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,8 +39,14 @@ namespace {
 // drives the same failure path as a real shortage and keeps every run fast and small.
 const AllocationCeiling fuzzingCeiling(size_t{16} << 20);
 
+// The reference decoder works bit by bit; beyond this many pixel-planes one input would cost
+// more than a thousand ordinary ones, so such pictures are only checked for safety.
+constexpr uint64_t ORACLE_WORK_LIMIT = uint64_t{1} << 20;
+
 int boxesShown = 0;
 bool boxContractBroken = false;
+std::string lastBoxText;
+std::string lastBoxCaption;
 
 struct Workspace {
     bool ready = false;
@@ -157,7 +166,113 @@ void checkRecord(const IlbmImage& image)
     }
 }
 
-void loadChecked(IlbmImage& image)
+// What the record holds, as the reference decoder describes it.
+std::string firstDifference(const IlbmImage& image, bool loaded, const OracleOutcome& expected)
+{
+    const OracleRecord& r = expected.record;
+    if (loaded != expected.result) {
+        return std::string("loadFile returned ") + (loaded ? "true" : "false") + ", the reference " +
+               (expected.result ? "true" : "false: " + expected.boxText);
+    }
+    if (!loaded && (lastBoxText != expected.boxText || lastBoxCaption != expected.boxCaption)) {
+        return "box '" + lastBoxText + "' (" + lastBoxCaption + "), the reference '" + expected.boxText + "' (" +
+               expected.boxCaption + ")";
+    }
+    const struct {
+        const char* name;
+        uint32_t got;
+        uint32_t wanted;
+    } fields[] = {
+        {"width", image.width, r.width},
+        {"height", image.height, r.height},
+        {"x", static_cast<uint32_t>(image.x), r.x},
+        {"y", static_cast<uint32_t>(image.y), r.y},
+        {"bitplanes", image.bitplanes, r.bitplanes},
+        {"numColours", image.numColours, r.numColours},
+        {"masking", image.masking, r.masking},
+        {"compression", image.compression, r.compression},
+        {"pad", image.pad, r.pad},
+        {"transColour", image.transColour, r.transColour},
+        {"xAspect", image.xAspect, r.xAspect},
+        {"yAspect", image.yAspect, r.yAspect},
+        {"pageWidth", static_cast<uint32_t>(image.pageWidth), r.pageWidth},
+        {"pageHeight", static_cast<uint32_t>(image.pageHeight), r.pageHeight},
+        {"viewMode", static_cast<uint32_t>(image.viewMode), static_cast<uint32_t>(r.viewMode)},
+    };
+    for (const auto& field : fields) {
+        if (field.got != field.wanted) {
+            return std::string(field.name) + " " + std::to_string(field.got) + ", the reference " +
+                   std::to_string(field.wanted);
+        }
+    }
+    if ((image.colourMap != nullptr) != r.hasColourMap || image.colourMapSize != r.colourMap.size() ||
+        (image.colourMapSize != 0 && std::memcmp(image.colourMap, r.colourMap.data(), image.colourMapSize) != 0)) {
+        return "colourMap (" + std::to_string(image.colourMapSize) + " bytes) differs from the reference (" +
+               std::to_string(r.colourMap.size()) + " bytes)";
+    }
+    // A failed body read leaves the rest of its buffer undefined; a finished one must match.
+    if ((image.bodyData != nullptr) != r.hasBody || image.bodySize != r.bodyData.size()) {
+        return "bodySize " + std::to_string(image.bodySize) + ", the reference " + std::to_string(r.bodyData.size());
+    }
+    if (loaded && image.bodySize != 0 && std::memcmp(image.bodyData, r.bodyData.data(), image.bodySize) != 0) {
+        return "bodyData differs from the reference";
+    }
+    if (image.isLoaded() != r.hasRgb) {
+        return std::string("isLoaded ") + (image.isLoaded() ? "true" : "false") + ", the reference " +
+               (r.hasRgb ? "true" : "false");
+    }
+    if (r.hasRgb) {
+        if (image.rgbWidth != r.rgbWidth || image.rgbHeight != r.rgbHeight) {
+            return "RGB picture " + std::to_string(image.rgbWidth) + " x " + std::to_string(image.rgbHeight) +
+                   ", the reference " + std::to_string(r.rgbWidth) + " x " + std::to_string(r.rgbHeight);
+        }
+        for (size_t i = 0; i < r.rgbData.size(); ++i) {
+            if (image.rgbData[i] != r.rgbData[i]) {
+                const size_t stride = image.rgbRowStride();
+                return "RGB byte " + std::to_string(i) + " (buffer row " + std::to_string(i / stride) + ", byte " +
+                       std::to_string(i % stride) + ") is " + std::to_string(image.rgbData[i]) + ", the reference " +
+                       std::to_string(r.rgbData[i]);
+            }
+        }
+    }
+    return std::string();
+}
+
+// Rough cost of the reference decoder on what this load converted.
+bool referenceAffordable(const IlbmImage& image)
+{
+    const uint64_t planes = image.bitplanes != 0 ? image.bitplanes : 1;
+    return static_cast<uint64_t>(image.rgbWidth) * image.rgbHeight * planes <= ORACLE_WORK_LIMIT &&
+           static_cast<uint64_t>(image.width) * image.height * planes <= ORACLE_WORK_LIMIT;
+}
+
+// Set once an allocation was refused by the fuzzing ceiling: from then on this run's record is
+// not what the reference, which knows no ceiling, would hold.
+bool referenceApplies = true;
+OracleRecord referenceRecord;
+std::vector<uint8_t> inputBytes;
+
+void compareWithReference(const IlbmImage& image, bool loaded, bool afterRelease)
+{
+    if (AllocationCeiling::refusals() != 0) {
+        referenceApplies = false;
+    }
+    if (!referenceApplies || !referenceAffordable(image)) {
+        referenceApplies = false;
+        return;
+    }
+    const OracleOutcome expected =
+        afterRelease ? oracleLoadAfterRelease(inputBytes, referenceRecord) : oracleLoad(inputBytes);
+    const std::string difference = firstDifference(image, loaded, expected);
+    if (!difference.empty()) {
+        contractBroken(("differs from the reference decoder after the " +
+                        std::string(afterRelease ? "second" : "first") + " load: " + difference)
+                           .c_str());
+    }
+    referenceRecord = expected.record;
+}
+
+void loadChecked(IlbmImage& image, bool afterRelease)
 {
     boxesShown = 0;
     const bool loaded = image.loadFile(workspace.inputPath.c_str());
@@ -172,6 +287,7 @@ void loadChecked(IlbmImage& image)
                                        : "loadFile showed more than one box");
     }
     checkRecord(image);
+    compareWithReference(image, loaded, afterRelease);
 }
 
 void exportChecked(const IlbmImage& image)
@@ -219,6 +335,8 @@ void checkReleased(const IlbmImage& image)
 void showMessageBox(const char* text, const char* caption, BoxIcon icon)
 {
     ++boxesShown;
+    lastBoxText = text != nullptr ? text : "";
+    lastBoxCaption = caption != nullptr ? caption : "";
     const bool captionOk = caption != nullptr && (std::strcmp(caption, "Error") == 0 ||
                                                   std::strncmp(caption, "IFF TYPE: ", 10) == 0);
     if (!captionOk || text == nullptr || *text == '\0' || icon != BoxIcon::Error) {
@@ -230,16 +348,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     prepareWorkspace();
     writeInput(data, size);
+    inputBytes.assign(data, data + size);
+    AllocationCeiling::resetRefusals();
+    referenceApplies = true;
 
     IlbmImage image;
-    loadChecked(image);
+    loadChecked(image, false);
     exportChecked(image);
     image.release();
     checkReleased(image);
 
     // A second Open into the same record: the header of the first load is still there, which is
     // what a BODY ahead of its file's BMHD gets converted with.
-    loadChecked(image);
+    loadChecked(image, true);
     exportChecked(image);
     static const char* const keys[] = {"width", "height", "bitplanes", "numColours", "viewMode", "nothing"};
     for (const char* key : keys) {

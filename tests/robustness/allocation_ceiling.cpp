@@ -13,6 +13,16 @@
 namespace {
 
 size_t ceiling = SIZE_MAX;
+size_t refused = 0;
+
+bool aboveCeiling(uint64_t size)
+{
+    if (size <= ceiling) {
+        return false;
+    }
+    ++refused;
+    return true;
+}
 
 } // namespace
 
@@ -20,9 +30,13 @@ AllocationCeiling::AllocationCeiling(size_t bytes) : previous_(ceiling) { ceilin
 
 AllocationCeiling::~AllocationCeiling() { ceiling = previous_; }
 
+size_t AllocationCeiling::refusals() { return refused; }
+
+void AllocationCeiling::resetRefusals() { refused = 0; }
+
 unsigned char* allocateBuffer(uint64_t size)
 {
-    if (size > MAX_BUFFER_BYTES || size > ceiling) {
+    if (size > MAX_BUFFER_BYTES || aboveCeiling(size)) {
         return nullptr;
     }
     return static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : static_cast<size_t>(size)));
@@ -32,7 +46,7 @@ void freeBuffer(unsigned char* buffer) { std::free(buffer); }
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
-    if (size > ceiling) {
+    if (aboveCeiling(size)) {
         return nullptr;
     }
     try {
@@ -44,7 +58,7 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    if (size > ceiling) {
+    if (aboveCeiling(size)) {
         return nullptr;
     }
     try {

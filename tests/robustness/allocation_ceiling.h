@@ -10,6 +10,10 @@ class AllocationCeiling {
 public:
     explicit AllocationCeiling(size_t bytes);
     ~AllocationCeiling();
+
+    // Allocations refused for the ceiling since the last reset.
+    static size_t refusals();
+    static void resetRefusals();
     AllocationCeiling(const AllocationCeiling&) = delete;
     AllocationCeiling& operator=(const AllocationCeiling&) = delete;
 
