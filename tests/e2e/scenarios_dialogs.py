@@ -51,15 +51,20 @@ samples = _load_samples()
 # ----------------------------------------------------------------- pictures
 
 def header_picture(width=24, height=6, planes=4, colours=16, camg=None, compression=0, masking=0,
-                   x=0, y=0, pad=0, trans=0, aspect=(1, 1), page=(320, 256)):
-    """An ILBM whose bitmap header holds exactly the given fields; pixels step through the
-    colour-map entries (or grey levels for 24 planes) so the picture is not blank."""
-    bmhd = struct.pack(">HHHHBBBBHBBHH", width, height, x, y, planes, masking, compression, pad,
-                       trans, aspect[0], aspect[1], page[0], page[1])
+                   x=0, y=0, pad=0, trans=0, aspect=(1, 1), page=(320, 256), colour_map=None):
+    """An ILBM whose bitmap header holds exactly the given fields, with `colour_map` or else
+    `colours` made-up entries (0: no CMAP chunk); pixels step through the entries (grey levels for
+    24 planes) so the picture is not blank."""
+    if colour_map is None:
+        colour_map = [((i * 0x11) & 0xFF, (0xF0 - i * 0x10) & 0xFF, (i * 0x37) & 0xFF)
+                      for i in range(colours)]
+    entries = max(1, min(len(colour_map), 1 << min(planes, 8)))
     if planes == 24:
         pixel = lambda px, py: 0x010101 * ((px * 8 + py * 16) & 0xFF)
     else:
-        pixel = lambda px, py: (px // 2 + py) % max(1, min(colours, 1 << min(planes, 8)))
+        pixel = lambda px, py: (px // 2 + py) % entries
+    bmhd = struct.pack(">HHHHBBBBHBBHH", width, height, x, y, planes, masking, compression, pad,
+                       trans, aspect[0], aspect[1], page[0], page[1])
     plane_count = planes + (1 if masking == 1 else 0)
     body = bytearray()
     for py in range(height):
@@ -67,9 +72,8 @@ def header_picture(width=24, height=6, planes=4, colours=16, camg=None, compress
         for row in samples.plane_rows(values, width, plane_count):
             body += samples.byterun1(row) if compression == 1 else row
     form = b"ILBM" + samples.chunk(b"BMHD", bmhd)
-    if colours:
-        cmap = [((i * 0x11) & 0xFF, (0xF0 - i * 0x10) & 0xFF, (i * 0x37) & 0xFF) for i in range(colours)]
-        form += samples.chunk(b"CMAP", bytes(c for rgb in cmap for c in rgb))
+    if colour_map:
+        form += samples.chunk(b"CMAP", bytes(c for rgb in colour_map for c in rgb))
     if camg is not None:
         form += samples.chunk(b"CAMG", struct.pack(">I", camg))
     form += samples.chunk(b"BODY", bytes(body))
@@ -77,25 +81,25 @@ def header_picture(width=24, height=6, planes=4, colours=16, camg=None, compress
 
 
 def palette_picture(planes, colour_map, camg=None):
-    """A picture of `planes` planes with this colour map, for the export."""
-    data = header_picture(width=16, height=4, planes=planes, colours=0, compression=1, camg=camg)
-    cmap = samples.chunk(b"CMAP", bytes(c for rgb in colour_map for c in rgb))
-    body_at = data.index(b"BODY")
-    form = data[8:body_at] + cmap + data[body_at:]
-    return b"FORM" + struct.pack(">I", len(form)) + form
+    """A small ByteRun1 picture with this colour map, for the export."""
+    return header_picture(width=16, height=4, planes=planes, colour_map=colour_map, camg=camg,
+                          compression=1)
 
 
 # Each case: file name, picture, the texts the properties dialog must show (field id: text).
-def _fields(width, height, x, y, planes, colours, masking, compression, pad, trans, xa, ya, pw, ph):
-    return {1019: width, 1020: height, 1021: x, 1022: y, 1023: planes, 1024: colours, 1025: masking,
-            1026: compression, 1027: pad, 1028: trans, 1029: xa, 1030: ya, 1031: pw, 1032: ph}
+def _fields(width, height, x, y, planes, colours, masking, compression, pad, trans, xa, ya, pw,
+            ph):
+    return {1019: width, 1020: height, 1021: x, 1022: y, 1023: planes, 1024: colours,
+            1025: masking, 1026: compression, 1027: pad, 1028: trans, 1029: xa, 1030: ya,
+            1031: pw, 1032: ph}
 
 
 PROPERTIES_CASES = [
     ("palette16.iff",
      header_picture(width=37, height=21, x=3, y=5, planes=4, colours=16, compression=1, trans=7,
                     aspect=(10, 11), page=(320, 256)),
-     _fields("37", "21", "3", "5", "4", "16", "0", "Run Length", "0", "7", "10", "11", "320", "256")),
+     _fields("37", "21", "3", "5", "4", "16", "0", "Run Length", "0", "7", "10", "11", "320",
+             "256")),
     ("ham6.iff",
      header_picture(width=40, height=8, planes=6, colours=16, camg=0x800, compression=0,
                     aspect=(44, 52), page=(640, 512)),
@@ -103,7 +107,8 @@ PROPERTIES_CASES = [
     ("ham8.iff",
      header_picture(width=33, height=9, planes=8, colours=64, camg=0x800, compression=1,
                     masking=2, trans=3),
-     _fields("33", "9", "0", "0", "8", "262,144", "2", "Run Length", "0", "3", "1", "1", "320", "256")),
+     _fields("33", "9", "0", "0", "8", "262,144", "2", "Run Length", "0", "3", "1", "1", "320",
+             "256")),
     # 32 entries in the colour map, 64 colours on screen: the dialog shows the map's entries.
     # Compression 2 is stored plain and shows as "None".
     ("ehb.iff",
@@ -111,11 +116,13 @@ PROPERTIES_CASES = [
      _fields("19", "7", "0", "0", "6", "32", "0", "None", "9", "0", "1", "1", "320", "256")),
     ("deep24.iff",
      header_picture(width=10, height=10, planes=24, colours=0, compression=1, page=(10, 10)),
-     _fields("10", "10", "0", "0", "24", "16,777,216", "0", "Run Length", "0", "0", "1", "1", "10", "10")),
+     _fields("10", "10", "0", "0", "24", "16,777,216", "0", "Run Length", "0", "0", "1", "1", "10",
+             "10")),
     # 24 planes with the HAM bit: the depth rule comes first, whatever the view mode.
     ("deep24-ham.iff",
      header_picture(width=12, height=4, planes=24, colours=2, camg=0x800, compression=0),
-     _fields("12", "4", "0", "0", "24", "16,777,216", "0", "None", "0", "0", "1", "1", "320", "256")),
+     _fields("12", "4", "0", "0", "24", "16,777,216", "0", "None", "0", "0", "1", "1", "320",
+             "256")),
     # Origin -1 and the other 16-bit fields at their top value: unsigned, no minus sign.
     ("fields-65535.iff",
      header_picture(width=8, height=2, planes=1, colours=2, compression=255, x=0xFFFF, y=0xFFFF,
