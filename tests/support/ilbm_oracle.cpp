@@ -41,6 +41,13 @@ std::string asText(const uint8_t* b)
 struct Walk {
     FileCursor file;
     OracleOutcome outcome;
+    std::string path;
+
+    void line(const std::string& text) { outcome.trace += text + "\n"; }
+    void line(const std::string& text, uint64_t number, const std::string& suffix = "")
+    {
+        line(text + std::to_string(uint32_t(number)) + suffix);
+    }
 
     bool fail(const std::string& text, const std::string& caption = "Error")
     {
@@ -72,6 +79,19 @@ struct Walk {
         r.pageHeight = be16(b + 18);
         if (r.width == 0 || r.height == 0 || r.bitplanes == 0)
             return fail("Width, Height or Bitplane bytes are possibly corrupted!");
+        line("IFF Width = ", r.width);
+        line("IFF Height = ", r.height);
+        line("IFF X Position = ", r.x);
+        line("IFF Y Position = ", r.y);
+        line("IFF Bitplanes = ", r.bitplanes);
+        line("IFF Masking = ", r.masking);
+        line("IFF Compression = ", r.compression);
+        line("IFF Pad Byte = ", r.pad);
+        line("IFF Transparent Colour = ", r.transColour);
+        line("IFF X Aspect Ratio = ", r.xAspect);
+        line("IFF Y Aspect Ratio = ", r.yAspect);
+        line("IFF Page Width = ", r.pageWidth);
+        line("IFF Page Height = ", r.pageHeight);
         return true;
     }
 
@@ -95,6 +115,7 @@ struct Walk {
         }
         std::copy_n(file.bytes.begin() + static_cast<std::ptrdiff_t>(file.position), size, r.colourMap.begin());
         file.position += length;
+        line("IFF ", r.numColours, " Colour Map data has been successfully read!");
         return true;
     }
 
@@ -118,6 +139,7 @@ struct Walk {
         r.bodyData.assign(length, 0);
         if (!file.read(length, r.bodyData.data()))
             return fail("Unable to load the IFF image data into allocated RAM!");
+        line("IFF image data has been successfully read!! ");
         return true;
     }
 
@@ -153,6 +175,7 @@ struct Walk {
                 }
             }
         }
+        line("IFF Compressed image data has been successfully read!! ");
         return true;
     }
 
@@ -282,55 +305,83 @@ struct Walk {
                 std::memcpy(r.colourMap.data() + 3 * j, colour, 3);
             }
         }
+        line("IFF image data has been successfully converted to 24-bit!! ");
+        line("IFF 24-bit Image Size = ", rgbSize, " bytes");
         return true;
     }
 
     void run()
     {
         uint8_t b[4];
+        line("IFF Filename = " + path);
+        line("");
         if (!file.read(4, b)) { fail("Unable to read the IFF file's 'FORM' bytes!"); return; }
         if (std::memcmp(b, "FORM", 4) != 0) { fail("This file is not a proper IFF format file!"); return; }
         if (!file.read(4, b)) { fail("Failed to read the IFF Form's Length!"); return; }
         const uint32_t formLength = be32(b);
+        line("IFF File Size = ", uint32_t(formLength + 8u), " bytes");
+        line("IFF Form Length = ", formLength, " bytes");
         if (!file.read(4, b)) { fail("Unable to read the IFF file's Form Type!"); return; }
         if (std::memcmp(b, "ILBM", 4) != 0) {
             std::string type = asText(b);
             fail("This program cannot read " + type + " format IFF files!", "IFF TYPE: " + type);
             return;
         }
+        line("IFF Form Type = ILBM");
+        line("");
         uint64_t position = file.position;
         while (position < formLength) {
+            line("");
+            line("IFF File Position = ", position);
             uint8_t id[4];
             if (!file.read(4, id)) { fail("Unable to read the next IFF header chunk!"); return; }
+            line("IFF Chunk = " + asText(id));
             if (!file.read(4, b)) { fail("Unable to read the IFF file's chunk length!"); return; }
             const uint32_t length = be32(b);
+            line("IFF Chunk Length = ", length, " bytes");
+            line("");
+            if (length % 2 == 1) {
+                line("WARNING: This chunk is an odd length. A pad byte will be added!");
+                line("");
+            }
             bool ok = true;
             if (std::memcmp(id, "BMHD", 4) == 0) ok = readBitmapHeader();
             else if (std::memcmp(id, "CMAP", 4) == 0) ok = readColourMap(length);
             else if (std::memcmp(id, "CAMG", 4) == 0) ok = readDisplayMode();
             else if (std::memcmp(id, "BODY", 4) == 0)
                 ok = (rec().compression == 1 ? unpackByteRun1() : readBody(length)) && convertToRgb(length);
-            else file.position += length;
+            else {
+                line(">>>> Scan forward ", length, " bytes to the next chunk >>>>");
+                file.position += length;
+                line("IFF Chunk Skipped!");
+            }
             if (!ok) return;
-            if (length % 2 == 1) file.position += 1;
+            if (length % 2 == 1) {
+                line("");
+                line(">>>>> Scanned forward an extra byte! >>>>>");
+                file.position += 1;
+            }
             position = file.position;
         }
+        line("");
+        line("IFF file was successfully loaded....Woohoo!!!");
         outcome.result = true;
     }
 };
 
 }  // namespace
 
-OracleOutcome oracleLoad(const std::vector<uint8_t>& file)
+OracleOutcome oracleLoad(const std::vector<uint8_t>& file, const std::string& path)
 {
-    Walk walk{FileCursor{file}, OracleOutcome{}};
+    Walk walk{FileCursor{file}, OracleOutcome{}, path};
     walk.run();
     return walk.outcome;
 }
 
-OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const OracleRecord& start)
+OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const OracleRecord& start,
+                                     const std::string& path)
 {
-    Walk walk{FileCursor{file}, OracleOutcome{}};
+    Walk walk{FileCursor{file}, OracleOutcome{}, path};
     OracleRecord& r = walk.outcome.record;
     r = start;
     r.viewMode = 0;

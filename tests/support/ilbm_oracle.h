@@ -41,14 +41,17 @@ struct OracleOutcome {
     std::string boxText;     // empty on success
     std::string boxCaption;
     OracleRecord record;     // what the record holds afterwards, starting from an empty one
+    std::string trace;       // every trace line, each ended by a newline
 };
 
 // Decodes a whole file's bytes as a freshly constructed record would load them.
-OracleOutcome oracleLoad(const std::vector<uint8_t>& file);
+// path only appears in the trace's first line.
+OracleOutcome oracleLoad(const std::vector<uint8_t>& file, const std::string& path = "");
 
 // The same, into a record that held start before and was then released: its buffers are gone
 // and its view mode is 0, while the header fields and numColours stay.
-OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const OracleRecord& start);
+OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const OracleRecord& start,
+                                     const std::string& path = "");
 
 // A plain FNV-1a hash of a byte buffer, for the corpus table.
 uint64_t fnv1a(const uint8_t* data, size_t size);

@@ -108,16 +108,18 @@ TEST_P(Corpus, LoadsAsListedAndMatchesTheOracle)
         EXPECT_TRUE(outcome.boxes.empty()) << outcome.boxes[0].text;
     }
     EXPECT_EQ(image->isLoaded(), c.width != 0);
+    std::ifstream in(path, std::ios::binary);
+    Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    OracleOutcome expected = oracleLoad(file, path);
+    EXPECT_EQ(expected.result, c.result);
+    EXPECT_EQ(expected.boxText, c.boxText);
+    EXPECT_TRUE(outcome.trace == expected.trace) << "the trace differs from the oracle's";
     if (image->isLoaded()) {
         EXPECT_EQ(image->rgbWidth, c.width);
         EXPECT_EQ(image->rgbHeight, c.height);
         Bytes rgb = rgbBytes(*image);
         EXPECT_EQ(rgb.size(), size_t(c.height) * (3 * c.width + c.width % 4));
         EXPECT_EQ(fnv1a(rgb.data(), rgb.size()), c.pixelHash);
-
-        std::ifstream in(path, std::ios::binary);
-        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        OracleOutcome expected = oracleLoad(file);
         EXPECT_EQ(expected.record.rgbWidth, c.width);
         EXPECT_EQ(expected.record.rgbHeight, c.height);
         EXPECT_EQ(fnv1a(expected.record.rgbData.data(), expected.record.rgbData.size()), c.pixelHash);

@@ -97,9 +97,10 @@ TEST(Walk, EveryFailureShowsExactlyOneBox)
         EXPECT_EQ(outcome.boxes[0].caption, c.caption);
         EXPECT_EQ(outcome.boxes[0].icon, BoxIcon::Error);
         EXPECT_EQ(outcome.trace.find("Woohoo"), std::string::npos);
-        // The oracle walks the same bytes to the same box.
-        OracleOutcome expected = oracleLoad(c.file);
+        // The oracle walks the same bytes to the same box, and no trace line marks the failure.
+        OracleOutcome expected = oracleLoad(c.file, path);
         EXPECT_EQ(expected.boxText, c.text);
+        EXPECT_EQ(outcome.trace, expected.trace);
     }
 }
 

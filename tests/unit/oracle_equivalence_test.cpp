@@ -1,6 +1,7 @@
 // Randomised equivalence: seeded random small files (every plane count up to 26, masking, both
 // compressions, the view modes, short colour maps, bodies too short or too long, stray chunks)
-// decoded by the real decoder and by the bit-by-bit oracle must agree byte for byte.
+// decoded by the real decoder and by the bit-by-bit oracle must agree byte for byte: the record,
+// the pictures, the message box and every line of the trace.
 #include "ilbm_builder.h"
 #include "ilbm_image.h"
 #include "ilbm_oracle.h"
@@ -158,6 +159,14 @@ std::string difference(const IlbmImage& image, const LoadOutcome& outcome, const
     } else if (outcome.boxes[0].text != expected.boxText || outcome.boxes[0].caption != expected.boxCaption) {
         out << "box '" << outcome.boxes[0].text << "' wanted '" << expected.boxText << "'; ";
     }
+    if (outcome.trace != expected.trace) {
+        std::vector<std::string> got = splitLines(outcome.trace);
+        std::vector<std::string> wanted = splitLines(expected.trace);
+        size_t i = 0;
+        while (i < got.size() && i < wanted.size() && got[i] == wanted[i]) ++i;
+        out << "trace line " << i + 1 << " '" << (i < got.size() ? got[i] : "(end)") << "' wanted '"
+            << (i < wanted.size() ? wanted[i] : "(end)") << "'; ";
+    }
     const OracleRecord& r = expected.record;
     const std::pair<const char*, int64_t> fields[] = {
         {"width", int64_t(image.width) - r.width},         {"height", int64_t(image.height) - r.height},
@@ -210,7 +219,7 @@ void runCases(uint32_t seed, GeneratorLimits limits, int caseCount)
             image = std::make_unique<IlbmImage>();
         }
         LoadOutcome outcome = loadCaptured(*image, path);
-        OracleOutcome expected = reuse ? oracleLoadAfterRelease(file, previous) : oracleLoad(file);
+        OracleOutcome expected = reuse ? oracleLoadAfterRelease(file, previous, path) : oracleLoad(file, path);
         previous = expected.record;
         std::string diff = difference(*image, outcome, expected);
         if (outcome.result) ++loaded;
