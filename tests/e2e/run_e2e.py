@@ -318,7 +318,11 @@ class Session:
             self.stop_viewer()
             if self.driver:
                 self.driver.stop()
-                subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=30)
+                try:
+                    subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=30)
+                except subprocess.TimeoutExpired:
+                    # Something of Wine's own (a crash dialog) is still up; it ends with Xvfb.
+                    print("e2e: Wine processes still running after 30 s", flush=True)
         finally:
             self.display.stop()
 
@@ -773,6 +777,35 @@ def scenario_minimise_restore(s):
     s.check_client_shows(picture, 1, "picture opened after restore with none")
 
 
+def scenario_long_paths(s):
+    """The longest path the dialog can return (254 characters) gives the whole file name in the
+    title; a longer one makes the dialog fail, which changes nothing and shows nothing."""
+    s.start_viewer()
+    data, rgb = samples.SAMPLES["palette-plain.iff"]()
+    base = len(windows_path(s.work)) + 1
+    folder = s.work / ("f" * 60)
+    folder.mkdir()
+    name = "n" * (254 - base - 61 - len(".iff")) + ".iff"
+    longest = folder / name
+    check(len(windows_path(longest)) == 254, f"path of {len(windows_path(longest))} characters")
+    longest.write_bytes(data)
+    s.open_picture(longest)
+    s.check_client_shows(Picture(longest, rgb, "make-samples"), 1, "picture at the longest path")
+    before = (s.title(), s.window_rect())
+    # 258 characters: more than the dialog may return, less than MAX_PATH. (Wine 8's dialog
+    # itself overruns a stack buffer on a typed path beyond MAX_PATH, in any program.)
+    too_long = folder / ("m" * (258 - len(windows_path(folder)) - 1 - len(".iff")) + ".iff")
+    too_long.write_bytes(data)
+    dialog = s.open_dialog()
+    s.driver.cmd("set-text", dialog, FILE_NAME_BOX, windows_path(too_long))
+    s.driver.cmd("click", dialog, IDOK)
+    s.driver.cmd("wait-gone", dialog, 5000)
+    s.settle()
+    check(s.viewer.poll() is None, "the viewer ended")
+    check((s.title(), s.window_rect()) == before, "a path too long for the dialog changed the view")
+    check(s.message_boxes("Error") == 0, "a path too long for the dialog showed an error box")
+
+
 def check_clean_exit(s, how):
     code = s.wait_viewer_exit()
     check(code == 0, f"{how}: exit code {code}")
@@ -793,7 +826,7 @@ def scenario_exit(s):
 
 SCENARIOS = [scenario_start_up, scenario_open_pictures, scenario_zoom_controls,
              scenario_no_picture_zoom, scenario_larger_than_screen, scenario_failed_load,
-             scenario_cancel_and_filter, scenario_header_after_body, scenario_minimise_restore,
+             scenario_cancel_and_filter, scenario_header_after_body, scenario_long_paths, scenario_minimise_restore,
              scenario_exit]
 
 
