@@ -1,8 +1,7 @@
-// The fuzz target over a whole load: the input becomes a file, loadFile walks, reads and converts
-// it, the palette export runs in a private directory, and the record is released. Any broken
-// contract (box count, buffer sizes, row padding) or any difference from the bit-by-bit reference
-// decoder of the tests aborts, so the fuzzer reports it as a crash.
-// Built with libFuzzer, or with replay_main.cpp to run saved inputs under CTest.
+// The fuzz target over a whole load: the input becomes a file, loadFile reads and converts it, the
+// palette export runs in a private directory, and the record is released, twice over. A broken
+// contract (box count, buffer sizes, row padding) or a difference from the tests' bit-by-bit
+// reference decoder aborts, so libFuzzer, or replay_main.cpp under CTest, reports it.
 #include "allocation_ceiling.h"
 #include "error_box.h"
 #include "ilbm_image.h"
