@@ -184,17 +184,14 @@ class Findings:
         _runner(self.session).check(not self.failures, "\n  ".join([""] + self.failures))
 
 
-def windows_path(path):
-    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
-
-
 def open_from_folder(session, path):
     """Open IFF as a user browsing to the picture: into its folder first, then the file by name.
     Wine's dialog changes the current directory only when it changes folder, not for a whole
     path typed in one go, and the export writes palette.dat into the current directory."""
     path = Path(path)
     dialog = session.open_dialog()
-    session.driver.cmd("set-text", dialog, FILE_NAME_BOX, windows_path(path.parent))
+    folder = _runner(session).windows_path(path.parent)
+    session.driver.cmd("set-text", dialog, FILE_NAME_BOX, folder)
     # Sent, not posted: it returns once the dialog has gone into the folder. (The name box can't
     # be watched instead: another process reads a combo box's own, always empty, window text.)
     session.driver.cmd("send", dialog, WM_COMMAND, IDOK)
