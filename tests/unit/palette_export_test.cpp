@@ -213,3 +213,30 @@ TEST(PaletteExport, NeverReadsPastTheColourMapHeld)
 }
 
 }  // namespace
+
+namespace {
+
+// A device that takes no byte (a full disk): the export must not report success over a file it
+// could not write. A short palette sits in the stream's buffer until the close, so the failure
+// only shows there.
+TEST(PaletteExport, WriteFailureIsReportedNotHidden)
+{
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    TempDir dir;
+    for (uint32_t entries : {16u, 30000u}) {
+        SCOPED_TRACE(std::to_string(entries) + " entries");
+        TempDir out;
+        std::filesystem::create_symlink("/dev/full", out.file("palette.dat"));
+        Bytes map = rampColourMap(entries);
+        IlbmImage image;
+        loadPicture(image, dir, 4, &map);
+        ExportResult result = exportIn(image, out.path());
+        EXPECT_FALSE(result.result);
+        ASSERT_EQ(result.boxes.size(), 1u);
+        EXPECT_EQ(result.boxes[0].text, "A problem occured during the file-write process!");
+        EXPECT_EQ(result.boxes[0].caption, "Error");
+        EXPECT_EQ(result.boxes[0].icon, BoxIcon::Error);
+    }
+}
+
+}  // namespace
