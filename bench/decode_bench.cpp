@@ -1,11 +1,15 @@
 // In-process decoding speed: loadFile from a file in the page cache to a finished rgbData, per picture
-// kind, beside one memcpy of the finished picture's size into a fresh buffer. Results go to standard
-// error, since standard output carries the decoder's trace and is sent to /dev/null while timing.
+// kind, beside one memcpy of the finished picture's size into a fresh buffer. Both run twice: with
+// pages the allocator reuses (the CPU's share) and with pages new to the process every time (what a
+// first load pays; the kernel's page faults are a large share of it). Results go to standard error,
+// since standard output carries the decoder's trace and is sent to /dev/null while timing.
 // Usage: brackwen-decode-bench [--pictures=FOLDER] [Google Benchmark flags]
 #include "bench_pictures.h"
 #include "ilbm_image.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,8 +66,44 @@ private:
     }
 };
 
-void decodeFile(benchmark::State& state, const std::string& path, double megapixels, uint64_t rgbBytes)
+enum class Pages { Reused, Fresh };
+
+// The least time of the repetitions: on a shared machine, the run that other work disturbed least.
+double minimum(const std::vector<double>& values)
 {
+    double least = values.empty() ? 0 : values[0];
+    for (double value : values) least = value < least ? value : least;
+    return least;
+}
+
+const char* pagesName(Pages pages)
+{
+    return pages == Pages::Reused ? "reused" : "fresh";
+}
+
+// glibc's defaults sit between the two: a freed large block raises the mmap threshold, and a heap
+// top above the trim threshold goes back to the kernel, so whether a size is faulted in anew on
+// each load depends on the sizes that went before. Each benchmark fixes it one way.
+void usePages(Pages pages)
+{
+#ifdef __GLIBC__
+    if (pages == Pages::Reused) {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    } else {
+        mallopt(M_MMAP_MAX, 65536);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+    }
+#else
+    (void)pages;
+#endif
+}
+
+void decodeFile(benchmark::State& state, Pages pages, const std::string& path, double megapixels, uint64_t rgbBytes)
+{
+    usePages(pages);
     for (auto _ : state) {
         IlbmImage image;
         if (!image.loadFile(path.c_str()) || !image.isLoaded()) {
@@ -77,8 +117,9 @@ void decodeFile(benchmark::State& state, const std::string& path, double megapix
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rgbBytes));
 }
 
-void copyPicture(benchmark::State& state, const unsigned char* source, size_t size, double megapixels)
+void copyPicture(benchmark::State& state, Pages pages, const unsigned char* source, size_t size, double megapixels)
 {
+    usePages(pages);
     for (auto _ : state) {
         unsigned char* copy = new (std::nothrow) unsigned char[size];
         if (copy == nullptr) {
@@ -148,14 +189,19 @@ int main(int argc, char** argv)
         decoded[picture.name] = image;
         const double megapixels = double(picture.width) * picture.height / 1e6;
         const size_t rgbBytes = image->rgbRowStride() * image->rgbHeight;
-        benchmark::RegisterBenchmark((std::string("decode/") + picture.name).c_str(), decodeFile, path, megapixels,
-                                     uint64_t(rgbBytes))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("memcpy/") + picture.name).c_str(), copyPicture, image->rgbData,
-                                     rgbBytes, megapixels)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        for (Pages pages : {Pages::Reused, Pages::Fresh}) {
+            const std::string suffix = std::string(picture.name) + "/" + pagesName(pages);
+            benchmark::RegisterBenchmark(("decode/" + suffix).c_str(), decodeFile, pages, path, megapixels,
+                                         uint64_t(rgbBytes))
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->ComputeStatistics("min", minimum);
+            benchmark::RegisterBenchmark(("memcpy/" + suffix).c_str(), copyPicture, pages, image->rgbData,
+                                         rgbBytes, megapixels)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->ComputeStatistics("min", minimum);
+        }
     }
 
     RecordingReporter reporter;
@@ -163,16 +209,20 @@ int main(int argc, char** argv)
     reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::fprintf(stderr, "\n%-30s %10s %10s %10s %10s %10s\n", "picture (in process)", "decode ms", "Mpixel/s",
-                 "memcpy ms", "ratio", "goal <= 4");
+    std::fprintf(stderr, "\n%-30s %-7s %10s %10s %10s %8s %10s\n", "picture (in process)", "pages", "decode ms",
+                 "Mpixel/s", "memcpy ms", "ratio", "goal <= 4");
     for (const BenchPicture& picture : benchPictures()) {
-        const auto decode = reporter.millisecondsByName.find(std::string("decode/") + picture.name);
-        const auto copy = reporter.millisecondsByName.find(std::string("memcpy/") + picture.name);
-        if (decode == reporter.millisecondsByName.end() || copy == reporter.millisecondsByName.end()) continue;
-        const double megapixels = double(picture.width) * picture.height / 1e6;
-        const double ratio = decode->second / copy->second;
-        std::fprintf(stderr, "%-30s %10.2f %10.1f %10.2f %10.2f %10s\n", picture.label, decode->second,
-                     megapixels / (decode->second / 1e3), copy->second, ratio, ratio <= 4 ? "met" : "MISSED");
+        for (Pages pages : {Pages::Reused, Pages::Fresh}) {
+            const std::string suffix = std::string(picture.name) + "/" + pagesName(pages);
+            const auto decode = reporter.millisecondsByName.find("decode/" + suffix);
+            const auto copy = reporter.millisecondsByName.find("memcpy/" + suffix);
+            if (decode == reporter.millisecondsByName.end() || copy == reporter.millisecondsByName.end()) continue;
+            const double megapixels = double(picture.width) * picture.height / 1e6;
+            const double ratio = decode->second / copy->second;
+            std::fprintf(stderr, "%-30s %-7s %10.2f %10.1f %10.2f %8.2f %10s\n", picture.label, pagesName(pages),
+                         decode->second, megapixels / (decode->second / 1e3), copy->second, ratio,
+                         ratio <= 4 ? "met" : "MISSED");
+        }
     }
 
     for (auto& entry : decoded) delete entry.second;
