@@ -1,15 +1,15 @@
 // In-process decoding speed: loadFile from a file in the page cache to a finished rgbData, per picture
-// kind, beside one memcpy of the finished picture's size into a fresh buffer. Both run twice: with
-// pages the allocator reuses (the CPU's share) and with pages new to the process every time (what a
-// first load pays; the kernel's page faults are a large share of it). Results go to standard error,
-// since standard output carries the decoder's trace and is sent to /dev/null while timing.
+// kind, beside one memcpy of the finished picture's size: into a buffer allocated once (the copy
+// alone) and into a buffer mapped fresh each time (the copy plus the kernel's first touch of every
+// page, which a fresh picture also pays). Results go to standard error, since standard output
+// carries the decoder's trace and is sent to /dev/null while timing.
 // Usage: brackwen-decode-bench [--pictures=FOLDER] [Google Benchmark flags]
 #include "bench_pictures.h"
 #include "ilbm_image.h"
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
+#include <sys/mman.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +66,12 @@ private:
     }
 };
 
-enum class Pages { Reused, Fresh };
+enum class Target { Warm, Fresh };
+
+const char* targetName(Target target)
+{
+    return target == Target::Warm ? "warm" : "fresh";
+}
 
 // The least time of the repetitions: on a shared machine, the run that other work disturbed least.
 double minimum(const std::vector<double>& values)
@@ -76,34 +81,8 @@ double minimum(const std::vector<double>& values)
     return least;
 }
 
-const char* pagesName(Pages pages)
+void decodeFile(benchmark::State& state, const std::string& path, double megapixels, uint64_t rgbBytes)
 {
-    return pages == Pages::Reused ? "reused" : "fresh";
-}
-
-// glibc's defaults sit between the two: a freed large block raises the mmap threshold, and a heap
-// top above the trim threshold goes back to the kernel, so whether a size is faulted in anew on
-// each load depends on the sizes that went before. Each benchmark fixes it one way.
-void usePages(Pages pages)
-{
-#ifdef __GLIBC__
-    if (pages == Pages::Reused) {
-        mallopt(M_MMAP_MAX, 0);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    } else {
-        mallopt(M_MMAP_MAX, 65536);
-        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-        malloc_trim(0);
-    }
-#else
-    (void)pages;
-#endif
-}
-
-void decodeFile(benchmark::State& state, Pages pages, const std::string& path, double megapixels, uint64_t rgbBytes)
-{
-    usePages(pages);
     for (auto _ : state) {
         IlbmImage image;
         if (!image.loadFile(path.c_str()) || !image.isLoaded()) {
@@ -117,20 +96,30 @@ void decodeFile(benchmark::State& state, Pages pages, const std::string& path, d
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rgbBytes));
 }
 
-void copyPicture(benchmark::State& state, Pages pages, const unsigned char* source, size_t size, double megapixels)
+void copyPicture(benchmark::State& state, Target target, const unsigned char* source, size_t size, double megapixels)
 {
-    usePages(pages);
+    unsigned char* warm = target == Target::Warm ? new (std::nothrow) unsigned char[size] : nullptr;
+    if (target == Target::Warm && warm == nullptr) {
+        state.SkipWithError("out of memory");
+        return;
+    }
+    if (warm != nullptr) std::memset(warm, 0, size);
     for (auto _ : state) {
-        unsigned char* copy = new (std::nothrow) unsigned char[size];
+        unsigned char* copy = warm;
         if (copy == nullptr) {
-            state.SkipWithError("out of memory");
-            break;
+            void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED) {
+                state.SkipWithError("mmap failed");
+                break;
+            }
+            copy = static_cast<unsigned char*>(mapped);
         }
         std::memcpy(copy, source, size);
         benchmark::DoNotOptimize(copy);
         benchmark::ClobberMemory();
-        delete[] copy;
+        if (copy != warm) munmap(copy, size);
     }
+    delete[] warm;
     state.counters["Mpixel"] = benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
@@ -189,15 +178,14 @@ int main(int argc, char** argv)
         decoded[picture.name] = image;
         const double megapixels = double(picture.width) * picture.height / 1e6;
         const size_t rgbBytes = image->rgbRowStride() * image->rgbHeight;
-        for (Pages pages : {Pages::Reused, Pages::Fresh}) {
-            const std::string suffix = std::string(picture.name) + "/" + pagesName(pages);
-            benchmark::RegisterBenchmark(("decode/" + suffix).c_str(), decodeFile, pages, path, megapixels,
-                                         uint64_t(rgbBytes))
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->ComputeStatistics("min", minimum);
-            benchmark::RegisterBenchmark(("memcpy/" + suffix).c_str(), copyPicture, pages, image->rgbData,
-                                         rgbBytes, megapixels)
+        benchmark::RegisterBenchmark((std::string("decode/") + picture.name).c_str(), decodeFile, path, megapixels,
+                                     uint64_t(rgbBytes))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->ComputeStatistics("min", minimum);
+        for (Target target : {Target::Warm, Target::Fresh}) {
+            const std::string name = std::string("memcpy-") + targetName(target) + "/" + picture.name;
+            benchmark::RegisterBenchmark(name.c_str(), copyPicture, target, image->rgbData, rgbBytes, megapixels)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->ComputeStatistics("min", minimum);
@@ -209,21 +197,22 @@ int main(int argc, char** argv)
     reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::fprintf(stderr, "\n%-30s %-7s %10s %10s %10s %8s %10s\n", "picture (in process)", "pages", "decode ms",
-                 "Mpixel/s", "memcpy ms", "ratio", "goal <= 4");
+    std::fprintf(stderr, "\n%-28s %10s %9s %12s %12s %11s %11s\n", "picture (in process)", "decode ms", "Mpixel/s",
+                 "memcpy warm", "memcpy fresh", "vs warm", "vs fresh");
     for (const BenchPicture& picture : benchPictures()) {
-        for (Pages pages : {Pages::Reused, Pages::Fresh}) {
-            const std::string suffix = std::string(picture.name) + "/" + pagesName(pages);
-            const auto decode = reporter.millisecondsByName.find("decode/" + suffix);
-            const auto copy = reporter.millisecondsByName.find("memcpy/" + suffix);
-            if (decode == reporter.millisecondsByName.end() || copy == reporter.millisecondsByName.end()) continue;
-            const double megapixels = double(picture.width) * picture.height / 1e6;
-            const double ratio = decode->second / copy->second;
-            std::fprintf(stderr, "%-30s %-7s %10.2f %10.1f %10.2f %8.2f %10s\n", picture.label, pagesName(pages),
-                         decode->second, megapixels / (decode->second / 1e3), copy->second, ratio,
-                         ratio <= 4 ? "met" : "MISSED");
-        }
+        const auto& times = reporter.millisecondsByName;
+        const auto decode = times.find(std::string("decode/") + picture.name);
+        const auto warm = times.find(std::string("memcpy-warm/") + picture.name);
+        const auto fresh = times.find(std::string("memcpy-fresh/") + picture.name);
+        if (decode == times.end() || warm == times.end() || fresh == times.end()) continue;
+        const double megapixels = double(picture.width) * picture.height / 1e6;
+        const double ratioWarm = decode->second / warm->second;
+        const double ratioFresh = decode->second / fresh->second;
+        std::fprintf(stderr, "%-28s %10.2f %9.1f %12.2f %12.2f %6.1fx %-4s %6.1fx %-4s\n", picture.label, decode->second,
+                     megapixels / (decode->second / 1e3), warm->second, fresh->second, ratioWarm,
+                     ratioWarm <= 4 ? "met" : "MISS", ratioFresh, ratioFresh <= 4 ? "met" : "MISS");
     }
+    std::fprintf(stderr, "goal: decode within 4x of the memcpy; times are medians when repetitions are asked for\n");
 
     for (auto& entry : decoded) delete entry.second;
     if (makePictures) {
