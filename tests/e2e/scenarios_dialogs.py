@@ -299,6 +299,47 @@ def own_gl_strings(session):
     return strings
 
 
+def logo_rows():
+    """resources/logo.bmp as rows of RGB bytes, top row first (4 bits per pixel, bottom-up)."""
+    data = (ROOT / "resources" / "logo.bmp").read_bytes()
+    offset, = struct.unpack_from("<I", data, 10)
+    header_size, width, height, _, bits = struct.unpack_from("<IiiHH", data, 14)
+    palette_at = 14 + header_size
+    palette = [data[palette_at + 4 * i:palette_at + 4 * i + 3][::-1] for i in range(16)]
+    stride = (width * bits + 31) // 32 * 4
+    rows = []
+    for y in range(height):
+        line = data[offset + (height - 1 - y) * stride:]
+        rows.append(b"".join(palette[(line[x // 2] >> (4 if x % 2 == 0 else 0)) & 15]
+                             for x in range(width)))
+    return rows
+
+
+def logo_shown(session, dialog):
+    """Whether the logo's drawing appears pixel for pixel within the dialog on the screen. Only
+    the rows between its first and last drawn ones: its 31-unit control, less the sunken border,
+    is a few pixels lower than the bitmap's 51, so the centred bitmap loses plain background
+    rows at its top and bottom."""
+    left, top, right, bottom = (int(v) for v in session.driver.cmd("window-rect", dialog).split())
+    screen_width, screen_height, pixels = session.screenshot()
+    rows = logo_rows()
+    blank = rows[0]
+    drawn = [i for i, row in enumerate(rows) if row != blank]
+    rows = rows[drawn[0]:drawn[-1] + 1]
+    width = len(rows[0]) // 3
+    for y in range(max(0, top), min(screen_height, bottom) - len(rows) + 1):
+        line = pixels[(y * screen_width + max(0, left)) * 3:(y * screen_width + right) * 3]
+        at = line.find(rows[0])
+        while at >= 0:
+            if at % 3 == 0:
+                x = max(0, left) + at // 3
+                if all(pixels[((y + i) * screen_width + x) * 3:][:width * 3] == row
+                       for i, row in enumerate(rows)):
+                    return True
+            at = line.find(rows[0], at + 1)
+    return False
+
+
 def scenario_about_box(session):
     """The OpenGL vendor, renderer and version as the driver reports them; only OK closes."""
     findings = Findings(session)
@@ -313,6 +354,8 @@ def scenario_about_box(session):
         findings.equal(f"field {field} ({name})", got[field], wanted[name])
     print(f"  About box: vendor {got[1031]!r}, renderer {got[1030]!r}, version {got[1032]!r}",
           flush=True)
+    time.sleep(0.3)  # let it finish painting
+    findings.true(logo_shown(session, dialog), "the logo bitmap is not shown")
     save_dialog_shot(session, dialog, "screenshot-about.png")
     check_only_ok_closes(session, dialog, findings, "About box")
     findings.finish()
