@@ -42,6 +42,12 @@ bool IlbmImage::exportPalette() const
             return fail("A problem occured during the file-write process!");
         }
     }
+    // The stream holds a short palette until it is flushed: a full disk only shows here, and must not
+    // pass for success.
+    output.flush();
+    if (!output.good()) {
+        return fail("A problem occured during the file-write process!");
+    }
     output.close();
     return true;
 }
