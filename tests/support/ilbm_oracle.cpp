@@ -378,6 +378,14 @@ OracleOutcome oracleLoad(const std::vector<uint8_t>& file, const std::string& pa
     return walk.outcome;
 }
 
+OracleOutcome oracleLoadInto(const std::vector<uint8_t>& file, const OracleRecord& start, const std::string& path)
+{
+    Walk walk{FileCursor{file}, OracleOutcome{}, path};
+    walk.outcome.record = start;
+    walk.run();
+    return walk.outcome;
+}
+
 OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const OracleRecord& start,
                                      const std::string& path)
 {

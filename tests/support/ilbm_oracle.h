@@ -50,6 +50,9 @@ OracleOutcome oracleLoad(const std::vector<uint8_t>& file, const std::string& pa
 
 // The same, into a record that held start before and was then released: its buffers are gone
 // and its view mode is 0, while the header fields and numColours stay.
+// The same, into a record that still holds everything start holds: loadFile releases nothing.
+OracleOutcome oracleLoadInto(const std::vector<uint8_t>& file, const OracleRecord& start, const std::string& path = "");
+
 OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const OracleRecord& start,
                                      const std::string& path = "");
 

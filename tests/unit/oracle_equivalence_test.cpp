@@ -192,8 +192,9 @@ std::string difference(const IlbmImage& image, const LoadOutcome& outcome, const
     return out.str();
 }
 
-// Runs count generated cases; about a third reuse the previous record after a release, as the
-// viewer's open command does, so header fields kept from the file before take part.
+// Runs count generated cases; half of them load into the record the case before left, so what
+// the record keeps from the file before (header fields, and without a release its buffers and
+// view mode too) takes part.
 void runCases(uint32_t seed, GeneratorLimits limits, int caseCount)
 {
     TempDir dir;
@@ -203,24 +204,35 @@ void runCases(uint32_t seed, GeneratorLimits limits, int caseCount)
     int loaded = 0;
     auto image = std::make_unique<IlbmImage>();
     OracleRecord previous;
+    bool previousLoaded = false;
     for (int i = 0; i < caseCount && failures < 5; ++i) {
         std::string description;
         Bytes file = generator.next(description);
         std::string path = IlbmBuilder::writeFile(dir.file("random.iff"), file);
-        const bool reuse = reuseChoice() % 3 == 0;
-        if (reuse) {
-            image->release();
-            std::ostringstream kept;
-            kept << " reused after " << previous.width << "x" << previous.height << "x" << previous.bitplanes
-                 << " masking " << previous.masking << " compression " << previous.compression;
-            description += kept.str();
+        // Fresh record, or the previous one after a release (as the open command does), or the
+        // previous one as it stands: loadFile itself releases nothing.
+        // Only a successful load leaves every byte of its buffers defined, so only then is the
+        // record kept as it stands.
+        const uint32_t choice = static_cast<uint32_t>(reuseChoice() % 6);
+        const bool released = choice <= 1;
+        const bool kept = choice == 2 && previousLoaded;
+        if (released || kept) {
+            std::ostringstream held;
+            held << (released ? " after release of " : " on top of ") << previous.width << "x" << previous.height
+                 << "x" << previous.bitplanes << " masking " << previous.masking << " compression "
+                 << previous.compression << " numColours " << previous.numColours;
+            description += held.str();
+            if (released) image->release();
         } else {
             destroyQuietly(image);
             image = std::make_unique<IlbmImage>();
         }
         LoadOutcome outcome = loadCaptured(*image, path);
-        OracleOutcome expected = reuse ? oracleLoadAfterRelease(file, previous, path) : oracleLoad(file, path);
+        OracleOutcome expected = released ? oracleLoadAfterRelease(file, previous, path)
+                                 : kept   ? oracleLoadInto(file, previous, path)
+                                          : oracleLoad(file, path);
         previous = expected.record;
+        previousLoaded = expected.result;
         std::string diff = difference(*image, outcome, expected);
         if (outcome.result) ++loaded;
         if (!diff.empty()) {
