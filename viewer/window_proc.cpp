@@ -8,6 +8,7 @@
 #include "scene.h"
 
 #include <commdlg.h>
+#include <cstddef>
 #include <cstring>
 
 char picturePath[PICTURE_PATH_SIZE] = {};
@@ -22,8 +23,12 @@ const char OPEN_FILTERS[] =
     "Amiga Picture File (*.iff; *.lbm; *.ilbm)\0*.iff;*.lbm;*.ilbm\0"
     "All Files (*.*)\0*.*\0";
 
-// The size of OPENFILENAMEA without pvReserved, dwReserved and FlagsEx.
+// The size of OPENFILENAMEA without pvReserved, dwReserved and FlagsEx (the record up to and
+// including lpTemplateName), as the 32-bit program has always passed it.
 constexpr DWORD OPEN_DIALOG_RECORD_SIZE = 76;
+static_assert(sizeof(void*) != 4 ||
+                  offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == OPEN_DIALOG_RECORD_SIZE,
+              "the record without its three trailing fields");
 
 // Title storage of its own: the longest path the dialog can return plus the suffix, so no name
 // can overrun it.

@@ -875,7 +875,9 @@ def main():
             print(Path(args.screenshot).resolve())
             return 0
         print(f"e2e: display {session.display.name}, screen {session.screen}, maximised "
-              f"{session.maximised}, frame {session.frame_width} x {session.frame_height}",
+              f"{session.maximised}, frame {session.frame_width} x {session.frame_height}, "
+              f"pixels expected from "
+              f"{'brackwen-convert' if session.converter.exists() else 'make-samples'}",
               flush=True)
         for scenario in collect_scenarios():
             name = scenario.__name__[len("scenario_"):]
