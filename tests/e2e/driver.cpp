@@ -2,7 +2,12 @@
 // finds windows and dialogs, posts commands, keys, wheel turns and clicks, sets and reads control
 // texts, reads titles and rectangles, and waits for windows to go and processes to end.
 // Commands come from the command line, or one per line on standard input after "serve", each
-// answered by one line: "ok [result]" or "error <reason>".
+// answered by one line: "ok [result]" or "error <reason>" (in serve mode followed by a line ".").
+// Commands: find CLASS|* TITLE|* [ms], wait-dialog TITLE [ms], count CLASS|* TITLE|*, list,
+// title W, client-rect W, window-rect W, client-origin W, post|send W MSG [WPARAM [LPARAM]],
+// command W ID, key W VK, wheel W DELTA, rbutton W, set-text W ID TEXT, get-text W ID,
+// click W ID, send-item W ID MSG [WPARAM [LPARAM]], notify W ID CODE, wait-gone W [ms],
+// wait-exit W [ms], metrics, sleep MS. W is a window handle as printed (0x...).
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
