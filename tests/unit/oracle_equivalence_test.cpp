@@ -89,8 +89,14 @@ public:
             }
         }
         if (chance(10)) builder.chunk("TAIL", Bytes(size_t(pick(1, 5)), 't'));
+        Bytes file = builder.bytes();
+        if (chance(8)) {
+            // Cut anywhere: every reader's short-read path, inside or between chunks.
+            file.resize(size_t(pick(0, int(file.size()))));
+            what << " cut at " << file.size();
+        }
         description = what.str();
-        return builder.bytes();
+        return file;
     }
 
 private:
