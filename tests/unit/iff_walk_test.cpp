@@ -79,6 +79,11 @@ std::vector<FailureCase> failureCases()
         {"packed BODY ends before a repeat byte", IlbmBuilder().bmhd(packed).formLength(100).raw(concat({text("BODY"), be32(1), Bytes{0xFE}})).bytes(), "Unable to read an RLE byte into pack_buffer!", "Error"},
         {"packed 65535 x 65535 x 24", IlbmBuilder().bmhd(header(65535, 65535, 24, 1)).body(Bytes{0x80, 0x80}).bytes(), "Couldn't allocate RAM for the packed IFF image data!", "Error"},
         {"RGB picture too large to hold", IlbmBuilder().bmhd(header(65535, 65535, 1)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
+        // One byte past the largest buffer the decoder will hold (2^31 - 1 bytes).
+        {"packed size of exactly 2^31", IlbmBuilder().bmhd(header(65535, 32768, 8, 1)).body(Bytes{0x80, 0x80}).bytes(), "Couldn't allocate RAM for the packed IFF image data!", "Error"},
+        {"RGB size of exactly 2^31", IlbmBuilder().bmhd(header(43690, 16384, 1)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
+        {"plain BODY of 2^31 bytes", IlbmBuilder().bmhd(h16).formLength(100).raw(concat({text("BODY"), be32(0x80000000u), Bytes(3, 1)})).bytes(), "Couldn't allocate RAM for the IFF image data!", "Error"},
+        {"CMAP of 2^31 + 1 bytes", IlbmBuilder().formLength(100).raw(concat({text("CMAP"), be32(0x80000001u), Bytes(20, 1)})).bytes(), "Couldn't allocate memory for the Colour Map data!", "Error"},
         {"24-plane RGB too large to hold", IlbmBuilder().bmhd(header(40000, 40000, 24)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
     };
 }
