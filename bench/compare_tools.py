@@ -94,6 +94,7 @@ def main():
     parser.add_argument("--pictures", required=True, help="folder of the benchmark pictures")
     parser.add_argument("--work", required=True, help="folder for the outputs")
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--floor", help="brackwen-io-floor: the same file and buffer work without decoding")
     args = parser.parse_args()
 
     peers = []
@@ -113,6 +114,10 @@ def main():
         seconds, peak = measure([args.convert, source, ours], os.devnull, args.runs, args.work)
         reference = ppm_pixels(ours)
         results = {"brackwen-convert": (seconds, peak, True)}
+        if args.floor:
+            floor_argv = [args.floor, source, os.path.join(args.work, name + ".floor.ppm"), str(width), str(height),
+                          str(planes)]
+            results["floor"] = measure(floor_argv, os.devnull, args.runs, args.work) + (True,)
         for peer, command in peers:
             output = os.path.join(args.work, f"{name}.{peer}.ppm")
             argv, stdout_path = command(source, output)
@@ -122,9 +127,13 @@ def main():
 
     names = ["brackwen-convert"] + [peer for peer, _ in peers]
     short = {"brackwen-convert": "brackwen"}
+    has_floor = bool(args.floor)
     print("Whole process, file in to PPM out: median wall time of %d runs, peak RSS from /usr/bin/time" % args.runs)
     header = f"{'picture':<28}" + "".join(f"{short.get(n, n) + ' ms':>14}" for n in names)
-    header += f"{'speed-up':>10}{'':>6}" + "".join(f"{short.get(n, n) + ' MiB':>15}" for n in names)
+    header += f"{'speed-up':>10}{'':>6}"
+    if has_floor:
+        header += f"{'floor ms':>10}{'best':>7}"
+    header += "".join(f"{short.get(n, n) + ' MiB':>15}" for n in names)
     header += f"{'budget MiB':>12}{'':>6}"
     print(header)
     all_met = True
@@ -137,6 +146,9 @@ def main():
         speedup = fastest_peer / results["brackwen-convert"][0] if fastest_peer else float("nan")
         speed_met = speedup >= SPEED_GOAL
         line += f"{speedup:>9.1f}x{'met' if speed_met else 'MISS':>6}"
+        if has_floor:
+            floor_seconds = results["floor"][0]
+            line += f"{floor_seconds * 1e3:>10.1f}{fastest_peer / floor_seconds:>6.1f}x"
         for n in names:
             line += f"{results[n][1] / MIB:>15.1f}"
         budget = body_bytes(width, height, planes) + rgb_bytes(width, height) + MEMORY_SLACK
@@ -146,6 +158,8 @@ def main():
         print(line)
     print("speed-up: the faster peer's time over brackwen-convert's (goal >= %.0fx). "
           "budget: bodyData + rgbData + 16 MiB (goal: brackwen's peak within it).\n"
+          "floor: brackwen-io-floor, the same reading, buffers and PPM writing without any decoding; "
+          "best: the speed-up that floor would reach.\n"
           "*: pixels differ from brackwen-convert's (expected for HAM: the peers widen a 4- or 6-bit "
           "component instead of shifting it)." % SPEED_GOAL)
     return 0 if all_met else 1
