@@ -233,3 +233,30 @@ TEST(Body, AllocationFailureLeavesNoBody)
 }
 
 }  // namespace
+
+namespace {
+
+// S is 0 only when the record holds a header that failed its check (width 0 here) and a BODY
+// comes before any BMHD: the unpacker reads nothing, so the walk takes its next header from the
+// BODY's own bytes, one further for the odd length.
+TEST(ByteRun1, ZeroUnpackedSizeReadsNothing)
+{
+    TempDir dir;
+    IlbmImage image;
+    ASSERT_FALSE(loadCaptured(image, IlbmBuilder().bmhd(header(0, 3, 2, 1)).write(dir.file("broken.iff"))).result);
+    image.release();
+    std::string path = IlbmBuilder()
+                           .body({0x00, 'X', 'Y', 'Z', 'W', 0, 0, 0, 0})
+                           .write(dir.file("zero.iff"));
+    LoadOutcome outcome = loadCaptured(image, path);
+    EXPECT_TRUE(outcome.result);
+    EXPECT_TRUE(outcome.boxes.empty());
+    EXPECT_EQ(image.bodySize, 0u);
+    EXPECT_NE(outcome.trace.find("IFF Compressed image data has been successfully read!! \n"
+                                 "IFF image data has been successfully converted to 24-bit!! \n"
+                                 "IFF 24-bit Image Size = 0 bytes\n"),
+              std::string::npos);
+    EXPECT_NE(outcome.trace.find("IFF File Position = 21\nIFF Chunk = XYZW\n"), std::string::npos) << outcome.trace;
+}
+
+}  // namespace
