@@ -228,6 +228,9 @@ TEST(RobustnessSweep, EveryDamagedByteAndTruncationEndsCleanly)
         {"HAM6, ByteRun1, odd ANNO chunk",
          IlbmBuilder().chunk("ANNO", {'h', 'a', 'm'}).bmhd({21, 2, 0, 0, 6, 0, 1}).cmap(colours(16)).camg(0x800)
              .packedBody(planeData(21, 2, 6, false)).bytes()},
+        {"4 planes, ByteRun1, long enough for whole runs from the reader's buffer",
+         IlbmBuilder().bmhd({64, 8, 0, 0, 4, 0, 1}).cmap(colours(16))
+             .packedBody(planeData(64, 8, 4, false)).bytes()},
         {"24 planes, ByteRun1, mask plane",
          IlbmBuilder().bmhd({5, 2, 0, 0, 24, 1, 1}).packedBody(planeData(5, 2, 24, true)).bytes()},
         {"EHB, plain, CAMG ahead of the BMHD",
