@@ -32,7 +32,8 @@ struct Timing {
 // Keeps each benchmark's time per iteration (the median when repetitions are asked for) for the ratio table.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> millisecondsByName;
+    std::map<std::string, double> millisecondsByName;  // the median, or the one run
+    std::map<std::string, double> leastByName;         // the least, when repetitions are asked for
 
     RecordingReporter() : ConsoleReporter(OO_Tabular) {}
 
@@ -42,8 +43,11 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
             const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !isMedian) continue;
             const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+                leastByName[name] = run.GetAdjustedRealTime() * toMilliseconds(run.time_unit);
+            }
+            if (run.run_type == Run::RT_Aggregate && !isMedian) continue;
             if (isMedian || medians.count(name) == 0) {
                 millisecondsByName[name] = run.GetAdjustedRealTime() * toMilliseconds(run.time_unit);
             }
@@ -197,22 +201,26 @@ int main(int argc, char** argv)
     reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::fprintf(stderr, "\n%-28s %10s %9s %12s %12s %11s %11s\n", "picture (in process)", "decode ms", "Mpixel/s",
-                 "memcpy warm", "memcpy fresh", "vs warm", "vs fresh");
+    std::fprintf(stderr, "\n%-28s %10s %9s %9s %12s %12s %11s %11s\n", "picture (in process)", "decode ms",
+                 "least ms", "Mpixel/s", "memcpy warm", "memcpy fresh", "vs warm", "vs fresh");
     for (const BenchPicture& picture : benchPictures()) {
         const auto& times = reporter.millisecondsByName;
-        const auto decode = times.find(std::string("decode/") + picture.name);
+        const std::string decodeName = std::string("decode/") + picture.name;
+        const auto decode = times.find(decodeName);
         const auto warm = times.find(std::string("memcpy-warm/") + picture.name);
         const auto fresh = times.find(std::string("memcpy-fresh/") + picture.name);
         if (decode == times.end() || warm == times.end() || fresh == times.end()) continue;
+        const auto least = reporter.leastByName.find(decodeName);
+        const double leastMs = least != reporter.leastByName.end() ? least->second : decode->second;
         const double megapixels = double(picture.width) * picture.height / 1e6;
         const double ratioWarm = decode->second / warm->second;
         const double ratioFresh = decode->second / fresh->second;
-        std::fprintf(stderr, "%-28s %10.2f %9.1f %12.2f %12.2f %6.1fx %-4s %6.1fx %-4s\n", picture.label, decode->second,
-                     megapixels / (decode->second / 1e3), warm->second, fresh->second, ratioWarm,
-                     ratioWarm <= 4 ? "met" : "MISS", ratioFresh, ratioFresh <= 4 ? "met" : "MISS");
+        std::fprintf(stderr, "%-28s %10.2f %9.2f %9.1f %12.2f %12.2f %6.1fx %-4s %6.1fx %-4s\n", picture.label,
+                     decode->second, leastMs, megapixels / (decode->second / 1e3), warm->second, fresh->second,
+                     ratioWarm, ratioWarm <= 4 ? "met" : "MISS", ratioFresh, ratioFresh <= 4 ? "met" : "MISS");
     }
-    std::fprintf(stderr, "goal: decode within 4x of the memcpy; times are medians when repetitions are asked for\n");
+    std::fprintf(stderr, "decode ms and the memcpy columns are medians of the repetitions; vs: decode median over "
+                         "memcpy median (goal <= 4x)\n");
 
     for (auto& entry : decoded) delete entry.second;
     if (makePictures) {
