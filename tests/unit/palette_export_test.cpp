@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -183,32 +184,37 @@ TEST(PaletteExport, UnwritableLocationFailsToOpen)
 }
 
 // A 24-plane picture leaves its 48-byte deep table in the colour map while numColours keeps the
-// CMAP's 32; a later 4-plane BMHD makes the export eligible. Only the 16 entries held are written.
+// CMAP's count; a later 4-plane BMHD makes the export eligible. It writes min(numColours, 16)
+// entries: never past the colour map held, never more than the count.
 TEST(PaletteExport, NeverReadsPastTheColourMapHeld)
 {
     TempDir dir;
-    TempDir out;
     auto colour = [](uint32_t x, uint32_t) -> uint64_t { return 0x0A0B0Cu * (x + 1); };
-    std::string path = IlbmBuilder()
-                           .bmhd(header(20, 1, 24))
-                           .cmap(rampColourMap(32))
-                           .body(planarBody(20, 1, 24, false, colour))
-                           .bmhd(header(4, 1, 4))
-                           .write(dir.file("deep-then-4.iff"));
-    IlbmImage image;
-    ASSERT_TRUE(loadCaptured(image, path).result);
-    ASSERT_EQ(image.getAttribute("numColours"), 32);
-    ASSERT_EQ(image.getAttribute("bitplanes"), 4);
-    ASSERT_EQ(image.colourMapSize, 48u);
-    ExportResult result = exportIn(image, out.path());
-    EXPECT_TRUE(result.result);
-    Bytes table = colourMapBytes(image);
-    Bytes written = readFile(out.file("palette.dat"));
-    ASSERT_EQ(written.size(), 32u);
-    for (size_t i = 0; i < 16; ++i) {
-        SCOPED_TRACE("entry " + std::to_string(i));
-        EXPECT_EQ(written[2 * i], table[3 * i] >> 4);
-        EXPECT_EQ(written[2 * i + 1], (table[3 * i + 1] & 0xF0) | (table[3 * i + 2] >> 4));
+    for (uint32_t cmapEntries : {32u, 4u}) {
+        SCOPED_TRACE("CMAP of " + std::to_string(cmapEntries) + " entries");
+        TempDir out;
+        std::string path = IlbmBuilder()
+                               .bmhd(header(20, 1, 24))
+                               .cmap(rampColourMap(cmapEntries))
+                               .body(planarBody(20, 1, 24, false, colour))
+                               .bmhd(header(4, 1, 4))
+                               .write(dir.file("deep-then-4.iff"));
+        IlbmImage image;
+        ASSERT_TRUE(loadCaptured(image, path).result);
+        ASSERT_EQ(image.getAttribute("numColours"), int32_t(cmapEntries));
+        ASSERT_EQ(image.getAttribute("bitplanes"), 4);
+        ASSERT_EQ(image.colourMapSize, 48u);
+        ExportResult result = exportIn(image, out.path());
+        EXPECT_TRUE(result.result);
+        Bytes table = colourMapBytes(image);
+        Bytes written = readFile(out.file("palette.dat"));
+        const size_t entries = std::min<size_t>(cmapEntries, 16);
+        ASSERT_EQ(written.size(), 2 * entries);
+        for (size_t i = 0; i < entries; ++i) {
+            SCOPED_TRACE("entry " + std::to_string(i));
+            EXPECT_EQ(written[2 * i], table[3 * i] >> 4);
+            EXPECT_EQ(written[2 * i + 1], (table[3 * i + 1] & 0xF0) | (table[3 * i + 2] >> 4));
+        }
     }
 }
 
