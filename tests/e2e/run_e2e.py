@@ -7,7 +7,8 @@ Usage: run_e2e.py BUILD_DIR [--only NAME ...] [--keep] [--screenshot OUT.png]
 
 Each scenario is a function `scenario_<name>(session)`. Further scenarios live in sibling modules
 named scenarios_*.py that define functions of the same form; they are collected after the ones
-here. A scenario raises E2EFailure (through `check`) to fail; the session gives it a fresh viewer
+here. A scenario with an attribute `expected_failure = "why"` shows a known fault and runs only
+when named with --only. A scenario raises E2EFailure (through `check`) to fail; the session gives it a fresh viewer
 (`session.start_viewer()`), the driver (`session.driver.cmd(...)`), screenshots and helpers.
 """
 import argparse
@@ -882,6 +883,10 @@ def main():
         for scenario in collect_scenarios():
             name = scenario.__name__[len("scenario_"):]
             if args.only and name not in args.only:
+                continue
+            # A scenario that shows a known fault runs only when named.
+            if getattr(scenario, "expected_failure", None) and not args.only:
+                print(f"SKIP {name}: {scenario.expected_failure}", flush=True)
                 continue
             began = time.monotonic()
             try:
