@@ -286,7 +286,7 @@ TEST_F(ConvertTest, FileWithoutAPictureExitsOneWithOneLine)
     const Case cases[] = {
         {"header and colour map only", form("ILBM", {chunk("BMHD", HEADER_3X2), chunk("CMAP", PALETTE_4)})},
         {"empty FORM", form("ILBM", {})},
-        {"body ahead of any header", form("ILBM", {chunk("BODY", Bytes{})})},
+        {"body ahead of any header", form("ILBM", {chunk("BODY", Bytes{0, 0})})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
