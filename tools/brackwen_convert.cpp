@@ -10,8 +10,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
+#include <system_error>
 
 #ifdef _WIN32
 #include <process.h>
@@ -151,8 +153,21 @@ std::FILE* createTemporaryBeside(const std::string& outputPath, std::string& tem
     return nullptr;
 }
 
+// The output is replaced by a rename, which would swap a device or a pipe for a plain file: only a
+// regular file (or no file yet) may stand under that name.
+bool mayReplace(const std::string& outputPath)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(outputPath, error);
+    return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+}
+
 bool writePicture(const IlbmImage& image, OutputFormat format, const std::string& outputPath)
 {
+    if (!mayReplace(outputPath)) {
+        std::fprintf(stderr, "brackwen-convert: cannot write %s: not a regular file\n", outputPath.c_str());
+        return false;
+    }
     std::string temporaryPath;
     std::FILE* file = createTemporaryBeside(outputPath, temporaryPath);
     if (file == nullptr) {

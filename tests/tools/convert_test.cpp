@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -349,6 +350,7 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
     fs::create_directory(dir / "taken.ppm");
+    ASSERT_EQ(mkfifo((dir / "pipe.ppm").c_str(), 0600), 0);
     struct Case {
         const char* name;
         fs::path output;
@@ -357,6 +359,7 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
         {"folder does not exist", dir / "no-such-folder" / "out.ppm"},
         {"output is a folder", dir / "taken.ppm"},
         {"png into a missing folder", dir / "no-such-folder" / "out.png"},
+        {"output is a named pipe", dir / "pipe.ppm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,8 +367,9 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err.rfind("brackwen-convert: cannot write " + c.output.string() + ": ", 0), 0u)
             << result.err;
-        EXPECT_EQ(leftovers({"small.iff", "taken.ppm"}), std::vector<std::string>{});
+        EXPECT_EQ(leftovers({"small.iff", "taken.ppm", "pipe.ppm"}), std::vector<std::string>{});
         EXPECT_TRUE(fs::is_empty(dir / "taken.ppm"));
+        EXPECT_TRUE(fs::is_fifo(dir / "pipe.ppm"));
     }
 }
 
