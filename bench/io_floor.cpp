@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 int main(int argc, char** argv)
 {
@@ -33,6 +35,13 @@ int main(int argc, char** argv)
     std::memset(body + got, got != 0 ? body[0] : 0, static_cast<size_t>(bodyBytes - got));
     std::memset(rgb, body[bodyBytes / 2], static_cast<size_t>(height * stride));
 
+    // Renaming over a device or a pipe would replace it with a plain file.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(argv[2], error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        std::fprintf(stderr, "brackwen-io-floor: %s is not a regular file\n", argv[2]);
+        return 1;
+    }
     const std::string temporary = std::string(argv[2]) + ".tmp";
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (out == nullptr) return 1;
