@@ -318,6 +318,10 @@ std::string runCommand(const std::vector<std::string>& words)
         Sleep(parseNumber(arg(1)));
         return "ok";
     }
+    // ---- Fault scenarios (scenarios_faults.py).
+    if (name == "invalidate" && needs(1)) {  // invalidate HWND: the whole client area repaints
+        return InvalidateRect(parseWindow(arg(1)), NULL, FALSE) ? "ok" : "error no window";
+    }
     return "error unknown command " + name;
 }
 
