@@ -11,6 +11,11 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define BRACKWEN_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t PIXELS_PER_WORD = 16;
@@ -139,9 +144,75 @@ bool hostIsLittleEndian()
 
 const bool littleEndianHost = hostIsLittleEndian();
 
+#ifdef BRACKWEN_SSE2
+// Swaps the bit blocks of width shift between two rows of the bit matrix, 16 byte lanes at once; the
+// 16-bit shifts carry bits across byte lanes only where the mask clears them again.
+inline void swapBitBlocks(__m128i& upper, __m128i& lower, int shift, __m128i mask)
+{
+    const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi16(upper, shift), lower), mask);
+    lower = _mm_xor_si128(lower, t);
+    upper = _mm_xor_si128(upper, _mm_sll_epi16(t, _mm_cvtsi32_si128(shift)));
+}
+
+// The same gathering for 16 plane bytes (128 pixels) per step: the eight 8 x 8 bit transposes of
+// transposeBits in parallel, then the pixel bytes put back into pixel order. Returns the bytes done.
+template <unsigned COUNT>
+size_t gatherPlanesWide(const unsigned char* planes, size_t planeBytes, size_t byteCount, unsigned char* out)
+{
+    const __m128i ones = _mm_set1_epi8(0x55);
+    const __m128i pairs = _mm_set1_epi8(0x33);
+    const __m128i nibbles = _mm_set1_epi8(0x0F);
+    size_t k = 0;
+    for (; k + 16 <= byteCount; k += 16) {
+        __m128i v[8];
+        for (unsigned p = 0; p < 8; ++p) {
+            v[p] = p < COUNT ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + p * planeBytes + k))
+                             : _mm_setzero_si128();
+        }
+        swapBitBlocks(v[0], v[1], 1, ones);
+        swapBitBlocks(v[2], v[3], 1, ones);
+        swapBitBlocks(v[4], v[5], 1, ones);
+        swapBitBlocks(v[6], v[7], 1, ones);
+        swapBitBlocks(v[0], v[2], 2, pairs);
+        swapBitBlocks(v[1], v[3], 2, pairs);
+        swapBitBlocks(v[4], v[6], 2, pairs);
+        swapBitBlocks(v[5], v[7], 2, pairs);
+        swapBitBlocks(v[0], v[4], 4, nibbles);
+        swapBitBlocks(v[1], v[5], 4, nibbles);
+        swapBitBlocks(v[2], v[6], 4, nibbles);
+        swapBitBlocks(v[3], v[7], 4, nibbles);
+        // v[7 - j] now holds pixel j of each of the 16 groups; interleave them into pixel order.
+        const __m128i a0 = _mm_unpacklo_epi8(v[7], v[6]), a1 = _mm_unpackhi_epi8(v[7], v[6]);
+        const __m128i b0 = _mm_unpacklo_epi8(v[5], v[4]), b1 = _mm_unpackhi_epi8(v[5], v[4]);
+        const __m128i c0 = _mm_unpacklo_epi8(v[3], v[2]), c1 = _mm_unpackhi_epi8(v[3], v[2]);
+        const __m128i d0 = _mm_unpacklo_epi8(v[1], v[0]), d1 = _mm_unpackhi_epi8(v[1], v[0]);
+        const __m128i e0 = _mm_unpacklo_epi16(a0, b0), e1 = _mm_unpackhi_epi16(a0, b0);
+        const __m128i e2 = _mm_unpacklo_epi16(a1, b1), e3 = _mm_unpackhi_epi16(a1, b1);
+        const __m128i f0 = _mm_unpacklo_epi16(c0, d0), f1 = _mm_unpackhi_epi16(c0, d0);
+        const __m128i f2 = _mm_unpacklo_epi16(c1, d1), f3 = _mm_unpackhi_epi16(c1, d1);
+        __m128i* pixels = reinterpret_cast<__m128i*>(out + 8 * k);
+        _mm_storeu_si128(pixels + 0, _mm_unpacklo_epi32(e0, f0));
+        _mm_storeu_si128(pixels + 1, _mm_unpackhi_epi32(e0, f0));
+        _mm_storeu_si128(pixels + 2, _mm_unpacklo_epi32(e1, f1));
+        _mm_storeu_si128(pixels + 3, _mm_unpackhi_epi32(e1, f1));
+        _mm_storeu_si128(pixels + 4, _mm_unpacklo_epi32(e2, f2));
+        _mm_storeu_si128(pixels + 5, _mm_unpackhi_epi32(e2, f2));
+        _mm_storeu_si128(pixels + 6, _mm_unpacklo_epi32(e3, f3));
+        _mm_storeu_si128(pixels + 7, _mm_unpackhi_epi32(e3, f3));
+    }
+    return k;
+}
+#endif
+
 template <unsigned COUNT>
 void gatherPlanesFixed(const unsigned char* planes, size_t planeBytes, size_t byteCount, unsigned char* out)
 {
+#ifdef BRACKWEN_SSE2
+    const size_t done = gatherPlanesWide<COUNT>(planes, planeBytes, byteCount, out);
+    planes += done;
+    out += 8 * done;
+    byteCount -= done;
+#endif
     // Planes beyond COUNT are never read; their pointers only keep the code uniform.
     const unsigned char* p0 = planes;
     const unsigned char* p1 = COUNT > 1 ? planes + 1 * planeBytes : planes;
@@ -222,6 +293,107 @@ struct PixelSplit {
 const PixelSplit hamSixSplit(VIEWMODE_HAM6);
 const PixelSplit hamEightSplit(VIEWMODE_HAM8);
 const PixelSplit halfBriteSplit(VIEWMODE_EHB);
+
+// A pixel as one number: red in bits 0 to 7, green 8 to 15, blue 16 to 23.
+uint32_t packPixel(unsigned red, unsigned green, unsigned blue)
+{
+    return (red & 0xFFu) | (green & 0xFFu) << 8 | (blue & 0xFFu) << 16;
+}
+
+// Writes a row of pixels made by pixelAt(x). On a little-endian host four pixels go out as three
+// whole words (rows start 4-byte aligned; four pixels are 12 bytes), elsewhere byte by byte. The
+// words are stored one by one: a 12-byte copy from a local array compiles to narrow stores and a
+// wider reload, which the store buffer cannot forward.
+template <typename PixelAt>
+void writeRow(uint32_t width, unsigned char* out, PixelAt pixelAt)
+{
+    uint32_t x = 0;
+    if (littleEndianHost) {
+        for (; x + 4 <= width; x += 4) {
+            const uint32_t a = pixelAt(x);
+            const uint32_t b = pixelAt(x + 1);
+            const uint32_t c = pixelAt(x + 2);
+            const uint32_t d = pixelAt(x + 3);
+            const uint32_t first = a | b << 24;
+            const uint32_t second = b >> 8 | c << 16;
+            const uint32_t third = c >> 16 | d << 8;
+            unsigned char* group = out + 3 * static_cast<size_t>(x);
+            std::memcpy(group, &first, 4);
+            std::memcpy(group + 4, &second, 4);
+            std::memcpy(group + 8, &third, 4);
+        }
+    }
+    for (; x < width; ++x) {
+        const uint32_t a = pixelAt(x);
+        unsigned char* pixel = out + 3 * static_cast<size_t>(x);
+        pixel[0] = static_cast<unsigned char>(a);
+        pixel[1] = static_cast<unsigned char>(a >> 8);
+        pixel[2] = static_cast<unsigned char>(a >> 16);
+    }
+}
+
+// Hold-And-Modify of at most 8 planes, keyed by the pixel's raw plane bits: which components of the
+// held colour stay, and what the pixel puts in place of the others. One AND and one OR per pixel,
+// with no branch on the control value (random enough in real pictures to defeat prediction).
+struct HamTables {
+    uint32_t kept[256];
+    uint32_t changed[256];
+
+    void fill(int32_t viewMode, const unsigned char* entries)
+    {
+        const bool ham8 = viewMode == VIEWMODE_HAM8;
+        const PixelSplit& split = ham8 ? hamEightSplit : hamSixSplit;
+        for (unsigned bits = 0; bits < 256; ++bits) {
+            const unsigned index = split.index[bits];
+            const unsigned modified = (index << (ham8 ? 2 : 4)) & 0xFFu;
+            const unsigned char* entry = entries + 4 * static_cast<size_t>(index);
+            switch (split.control[bits]) {
+            case 0:
+                kept[bits] = 0;
+                changed[bits] = packPixel(entry[0], entry[1], entry[2]);
+                break;
+            case 1:
+                kept[bits] = packPixel(0, 0xFF, 0xFF);
+                changed[bits] = packPixel(modified, 0, 0);
+                break;
+            case 2:
+                kept[bits] = packPixel(0xFF, 0xFF, 0);
+                changed[bits] = packPixel(0, 0, modified);
+                break;
+            default:
+                kept[bits] = packPixel(0xFF, 0, 0xFF);
+                changed[bits] = packPixel(0, modified, 0);
+                break;
+            }
+        }
+    }
+};
+
+// Palette and Extra-Half-Brite pixels of at most 8 planes: the raw plane bits give the finished colour.
+void fillColourTable(int32_t viewMode, const unsigned char* entries, uint32_t* colours)
+{
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        const unsigned index = viewMode == VIEWMODE_EHB ? halfBriteSplit.index[bits] : bits;
+        const unsigned halve = viewMode == VIEWMODE_EHB ? halfBriteSplit.control[bits] : 0;
+        const unsigned char* entry = entries + 4 * static_cast<size_t>(index);
+        colours[bits] = packPixel(entry[0] >> halve, entry[1] >> halve, entry[2] >> halve);
+    }
+}
+
+void writeColourRow(const unsigned char* rawBits, uint32_t width, const uint32_t* colours, unsigned char* out)
+{
+    writeRow(width, out, [&](uint32_t x) { return colours[rawBits[x]]; });
+}
+
+void writeHamRow(const unsigned char* rawBits, uint32_t width, const HamTables& tables, uint32_t colour,
+                 unsigned char* out)
+{
+    writeRow(width, out, [&](uint32_t x) {
+        const unsigned bits = rawBits[x];
+        colour = (colour & tables.kept[bits]) | tables.changed[bits];
+        return colour;
+    });
+}
 
 } // namespace
 
@@ -363,10 +535,21 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
     // A 24-plane picture carries its colours itself, whatever its CAMG says.
     const bool deep = bitplanes == 24;
     const int32_t mode = deep ? VIEWMODE_NORMAL : viewMode;
-    const PixelSplit* split = mode == VIEWMODE_HAM6  ? &hamSixSplit
-                              : mode == VIEWMODE_HAM8 ? &hamEightSplit
-                              : mode == VIEWMODE_EHB  ? &halfBriteSplit
-                                                      : nullptr;
+    // Rows of up to 8 planes go straight from the raw plane bits through small tables: two for HAM
+    // (colour held from pixel to pixel), one finished colour per value for palette and EHB pictures.
+    // Deeper pictures go plane by plane through the word writers.
+    const bool hamRows = (mode == VIEWMODE_HAM6 || mode == VIEWMODE_HAM8) && bitplanes <= 8;
+    HamTables hamTables;
+    if (hamRows) {
+        hamTables.fill(mode, mode == VIEWMODE_HAM8 ? fullPalette : adjustedPalette);
+    }
+    const uint32_t rowStartColour = packPixel(fullPalette[0], fullPalette[1], fullPalette[2]);
+    const bool colourRows = !deep && !hamRows && bitplanes <= 8 && (mode == VIEWMODE_NORMAL || mode == VIEWMODE_EHB);
+    uint32_t colourTable[256];
+    if (colourRows) {
+        fillColourTable(mode, fullPalette, colourTable);
+    }
+
     PlaneRole roles[256];
     for (uint32_t p = 0; p < bitplanes && p < 256; ++p) {
         roles[p] = planeRole(p, bitplanes, mode);
@@ -402,14 +585,6 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
             gatherPlanes(source + 16 * planeBytes, 8, planeBytes, usedPlaneBytes, blueBytes);
         } else if (bitplanes <= 8) {
             gatherPlanes(source, bitplanes, planeBytes, usedPlaneBytes, indexBytes);
-            if (split != nullptr) {
-                unsigned char* control = reinterpret_cast<unsigned char*>(controlRow);
-                for (size_t k = 0; k < 8 * usedPlaneBytes; ++k) {
-                    const unsigned char bits = indexBytes[k];
-                    indexBytes[k] = split->index[bits];
-                    control[k] = split->control[bits];
-                }
-            }
         } else {
             // Deeper palette pictures: plane by plane, with the weights and control roles above.
             std::memset(indexRow, 0, pixelWords * sizeof(uint64_t));
@@ -429,6 +604,10 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
         const size_t rowStart = outputPosition;
         if (deep) {
             writeDeepRow(redBytes, greenBytes, blueBytes, width, rgbData + outputPosition);
+        } else if (hamRows) {
+            writeHamRow(indexBytes, width, hamTables, rowStartColour, rgbData + outputPosition);
+        } else if (colourRows) {
+            writeColourRow(indexBytes, width, colourTable, rgbData + outputPosition);
         } else {
             if (mode != VIEWMODE_NORMAL) {
                 loadRowStartColour();
