@@ -412,3 +412,171 @@ def scenario_tiny_and_huge_pictures(s):
     s.check_client_shows(big, 2, "picture beyond the screen, zoom 2")
     check_exit(s, found)
     found.finish()
+
+
+# ------------------------------------------------------------ the largest picture
+
+def block_picture(width, height, planes, value_of, block=1024, band=32):
+    """A ByteRun1 ILBM of any size whose pixel (x, y) holds the plane value
+    value_of(x // block, y // band), with `block` a multiple of 8: every plane row is a few repeat
+    runs, so even a picture of hundreds of megabytes is a file of a few."""
+    row_bytes = 2 * ((width + 15) // 16)
+    segment = block // 8
+    blocks = (row_bytes + segment - 1) // segment
+    encoded = {}
+    body = []
+    for band_index in range((height + band - 1) // band):
+        values = tuple(value_of(bx, band_index) for bx in range(blocks))
+        if values not in encoded:
+            row = bytearray()
+            for plane in range(planes):
+                for bx, value in enumerate(values):
+                    byte = 0xFF if (value >> plane) & 1 else 0
+                    left = min(segment, row_bytes - bx * segment)
+                    while left >= 2:
+                        run = min(128, left)
+                        row += bytes([257 - run, byte])
+                        left -= run
+                    if left:
+                        row += bytes([0, byte])
+            encoded[values] = bytes(row)
+        body.append(encoded[values] * min(band, height - band_index * band))
+    return b"".join(body)
+
+
+def block_ilbm(width, height, planes, value_of, colour_map=None, block=1024, band=32):
+    form_data = b"ILBM" + chunk(b"BMHD", bmhd(width, height, planes, compression=1))
+    if colour_map:
+        form_data += chunk(b"CMAP", bytes(c for rgb in colour_map for c in rgb))
+    form_data += chunk(b"BODY", block_picture(width, height, planes, value_of, block, band))
+    return b"FORM" + struct.pack(">I", len(form_data)) + form_data
+
+
+def function_mismatch(s, rgb_of, width, height, zoom):
+    """None when the visible client area shows the picture whose pixel (x, y) (top row 0) has the
+    colour rgb_of(x, y), drawn as the viewer draws it; else a description."""
+    client_w, client_h = s.client_size()
+    ox, oy = s.client_origin()
+    screen_w, screen_h, pixels = s.screenshot()
+    x0 = (client_w - zoom * width) >> 1
+    y0 = (client_h - zoom * height) >> 1  # from the bottom
+    first_x, last_x = max(0, ox), min(screen_w, ox + client_w)
+    bad, first_bad = 0, None
+    for row in range(max(0, -oy), min(client_h, screen_h - oy)):
+        gl_row = client_h - 1 - row - y0
+        picture_row = height - 1 - gl_row // zoom if 0 <= gl_row < zoom * height else None
+        want = bytearray()
+        for sx in range(first_x, last_x):
+            cx = sx - ox - x0
+            if picture_row is None or not 0 <= cx < zoom * width:
+                want += b"\0\0\0"
+            else:
+                want += bytes(rgb_of(cx // zoom, picture_row))
+        start = ((oy + row) * screen_w + first_x) * 3
+        got = pixels[start:start + len(want)]
+        if got != want:
+            for i in range(0, len(want), 3):
+                if got[i:i + 3] != want[i:i + 3]:
+                    bad += 1
+                    if first_bad is None:
+                        first_bad = (first_x - ox + i // 3, row, tuple(got[i:i + 3]),
+                                     tuple(want[i:i + 3]))
+    if not bad:
+        return None
+    x, y, got, want = first_bad
+    return f"{bad} pixels differ, first at client ({x}, {y}): screen {got}, expected {want}"
+
+
+TWO_COLOURS = [(255, 60, 0), (0, 90, 255)]
+
+
+def two_colour_blocks(width, height):
+    """A 1-plane block picture (1024-pixel columns, 32-row bands, alternating) and its colours."""
+    data = block_ilbm(width, height, 1, lambda bx, by: (bx + by) % 2, TWO_COLOURS)
+    return data, lambda x, y: TWO_COLOURS[(x // 1024 + y // 32) % 2]
+
+
+def deep_blocks(width, height):
+    """A 24-plane block picture: red by column, green by band, blue fixed."""
+    data = block_ilbm(width, height, 24,
+                      lambda bx, by: ((bx * 40) & 0xFF) | (((by * 9) & 0xFF) << 8) | (0x80 << 16))
+    return data, lambda x, y: ((x // 1024 * 40) & 0xFF, (y // 32 * 9) & 0xFF, 0x80)
+
+
+def show_large(s, found, name, width, height, made, zooms):
+    """Opens a large block picture and checks the window and every visible pixel at each zoom
+    reached by Page Up, then back at zoom 1."""
+    data, rgb_of = made
+    began = time.monotonic()
+    path = s.work / name
+    path.write_bytes(data)
+    s.open_picture(path)
+    zoom = 1
+    for wanted in zooms:
+        while zoom < wanted:
+            s.driver.cmd("key", s.hwnd, VK_PRIOR)
+            zoom += 1
+        while zoom > wanted:
+            s.driver.cmd("key", s.hwnd, VK_NEXT)
+            zoom -= 1
+        what = f"{name} at zoom {zoom}"
+        s.check_window(s.fitted_window(width, height, zoom), what)
+        mismatch = _runner(s).wait_until(
+            lambda: function_mismatch(s, rgb_of, width, height, zoom) is None, timeout=5)
+        if not mismatch:
+            failure = function_mismatch(s, rgb_of, width, height, zoom)
+            shot = s.work / f"failed-{name}-zoom-{zoom}.png"
+            s.save_screenshot(shot)
+            found.failures.append(f"{what}: {failure} (screenshot {shot})")
+        found.true(alive(s), f"{what}: the viewer ended")
+        print(f"  {what}: {time.monotonic() - began:.1f} s", flush=True)
+    path.unlink()
+
+
+def scenario_largest_pictures(s):
+    """The largest pictures the 32-bit viewer holds under Wine: 8192 x 8192 in 24 planes (a body
+    and a picture of 201 MB each) at zoom 1 and 2, and 8192 x 20480 in 1 plane (a picture of
+    503 MB; 8192 x 21504, 541 MB, is the most that loaded at all, too near the edge to rely on)
+    at zoom 1. ByteRun1 files of 3 MB and 330 KB."""
+    found = Findings(s)
+    s.start_viewer()
+    show_large(s, found, "deep-8192.iff", 8192, 8192, deep_blocks(8192, 8192), (1, 2, 1))
+    check_exit(s, found)
+    # In a fresh viewer: after the first, the address space no longer has 503 MB in one piece.
+    s.start_viewer()
+    show_large(s, found, "tall-8192x20480.iff", 8192, 20480, two_colour_blocks(8192, 20480), (1,))
+    check_exit(s, found)
+    found.finish()
+
+
+def scenario_large_picture_zoomed(s):
+    """A picture of 403 MB (8192 x 16384, 1 plane) shows at zoom 1 but the client area stays
+    black at zoom 2 (up to 8192 x 12288, 302 MB, it shows): most likely the OpenGL of Wine's Mesa
+    takes a converted copy of the whole picture for a zoomed glDrawPixels, more than the 32-bit
+    process has left."""
+    found = Findings(s)
+    s.start_viewer()
+    show_large(s, found, "tall-8192x16384.iff", 8192, 16384, two_colour_blocks(8192, 16384),
+               (1, 2, 1))
+    check_exit(s, found)
+    found.finish()
+
+
+scenario_large_picture_zoomed.expected_failure = (
+    "a picture of 400 MB or more is black at zoom 2 and up: the whole picture goes to glDrawPixels")
+
+
+def scenario_far_zoomed_viewport(s):
+    """8192 x 8192 at zoom 10: the viewport that centres the picture starts at (-40447, -40592),
+    beyond the viewport bounds of the GL (-32768 here), which moves it, so the client area shows
+    a part of the picture 768 columns left of and 782 rows below the centre, not the centre.
+    Any zoomed picture more than about 65536 + the client size across is off-centre like this."""
+    found = Findings(s)
+    s.start_viewer()
+    show_large(s, found, "wide-8192.iff", 8192, 8192, two_colour_blocks(8192, 8192), (10,))
+    check_exit(s, found)
+    found.finish()
+
+
+scenario_far_zoomed_viewport.expected_failure = (
+    "beyond 65536 pixels zoomed, the centring viewport passes the GL's viewport bounds")
