@@ -26,6 +26,9 @@ struct CorpusCase {
     uint64_t pixelHash;   // FNV-1a of rgbData, padding included
 };
 
+// Keeps test listings to the file name instead of a dump of the record's bytes.
+void PrintTo(const CorpusCase& c, std::ostream* out) { *out << c.file; }
+
 // Failures: PBM and ACBM form types, a truncated BMHD, a palette-only file with a 0 x 0 header,
 // a BODY missing from a file shorter than its FORM length, and a 65535 x 65535 header whose
 // packed body runs out. serenity_incorrect-cmap-size loads without a picture: its broken chunk
