@@ -841,17 +841,24 @@ def collect_scenarios():
 
 
 def take_screenshot(s, out):
-    """The viewer with a picture open, cropped to its window as Wine draws it (menu bar and
-    client area; there is no window manager to draw a caption)."""
-    s.start_viewer()
+    """The viewer with a picture open at zoom 2, cropped to its window. Without a window manager
+    nothing draws a caption, so this one viewer runs with Wine decorating its windows itself; the
+    setting is read at process start and dropped again at once."""
+    x11_key = r"HKCU\Software\Wine\X11 Driver"
+    subprocess.run(["wine", "reg", "add", x11_key, "/v", "Decorated", "/d", "N", "/f"],
+                   env=s.env, capture_output=True, check=True)
+    try:
+        s.start_viewer()
+    finally:
+        subprocess.run(["wine", "reg", "delete", x11_key, "/v", "Decorated", "/f"],
+                       env=s.env, capture_output=True)
     picture = s.sample("palette-byterun1.iff")
     s.open_picture(picture.path)
     s.driver.cmd("key", s.hwnd, VK_PRIOR)
     s.check_client_shows(picture, 2, "screenshot picture")
-    ox, oy = s.client_origin()
-    width, height = s.client_size()
-    top = s.menu_bar_top()
-    s.save_screenshot(out, (ox, top, width, height + oy - top))
+    time.sleep(0.3)  # let the caption finish painting
+    left, top, right, bottom = (int(v) for v in s.driver.cmd("window-rect", s.hwnd).split())
+    s.save_screenshot(out, (left, top, right - left, bottom - top))
     s.stop_viewer()
 
 
