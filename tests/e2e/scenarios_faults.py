@@ -78,9 +78,10 @@ def type_refused(form_type):
 
 
 # One load each, as the user opens it: file name, file bytes, (caption, text) of the one box.
+# Each costs about 4 s under Wine without a window manager (it waits 2 s for one whenever the open
+# dialog or a box goes), so variants of one check are left to the unit tests.
 FAULT_CASES = [
     ("short-form.iff", b"FOR", box("Unable to read the IFF file's 'FORM' bytes!")),
-    ("empty.iff", b"", box("Unable to read the IFF file's 'FORM' bytes!")),
     ("list.iff", b"LIST" + struct.pack(">I", 4) + b"ILBM",
      box("This file is not a proper IFF format file!")),
     ("short-form-length.iff", b"FORM\0\0", box("Failed to read the IFF Form's Length!")),
@@ -89,11 +90,7 @@ FAULT_CASES = [
     ("type-8svx.iff", form(b"", b"8SVX"), type_refused(b"8SVX")),
     # A blank in the type: two blanks before "format", a caption ending in a blank.
     ("type-pbm.iff", form(b"", b"PBM "), type_refused(b"PBM ")),
-    ("type-lower-case.iff", form(b"", b"ilbm"), type_refused(b"ilbm")),
     ("short-chunk-id.iff", form(b"BM", length=100), box("Unable to read the next IFF header chunk!")),
-    # The FORM says more than the file holds: the walk fails where the next header should be.
-    ("form-longer-than-file.iff", form(HEADER_16X4, length=200),
-     box("Unable to read the next IFF header chunk!")),
     ("short-chunk-length.iff", form(b"BMHD\0\0", length=100),
      box("Unable to read the IFF file's chunk length!")),
     ("short-bmhd.iff", form(cut(b"BMHD", 20, bmhd(16, 4, 1)[:12])),
@@ -121,17 +118,12 @@ FAULT_CASES = [
     ("packed-65535-cubed.iff",
      form(chunk(b"BMHD", bmhd(65535, 65535, 24, compression=1)) + chunk(b"BODY", b"\x80")),
      box("Couldn't allocate RAM for the packed IFF image data!")),
-    # A plain BODY of 4 GB, and one of just under 2 GB: beyond the limit, and within it but more
-    # than a 32-bit process can map in one piece.
-    ("plain-body-4g.iff", form(HEADER_16X4 + GREY_MAP + cut(b"BODY", 0xFFFFFFFF, bytes(16))),
-     box("Couldn't allocate RAM for the IFF image data!")),
+    # A plain BODY of just under 2 GB: within the decoder's limit, more than a 32-bit process can
+    # map in one piece, so the allocation itself fails.
     ("plain-body-2g.iff", form(HEADER_16X4 + GREY_MAP + cut(b"BODY", 0x7FFFFFFE, bytes(16))),
      box("Couldn't allocate RAM for the IFF image data!")),
-    # An empty plain BODY, so only the RGB picture is large: 12.9 GB, then 2.06 GB (within the
-    # limit, beyond what the process can have).
-    ("rgb-65535-square.iff",
-     form(chunk(b"BMHD", bmhd(65535, 65535, 1)) + GREY_MAP + chunk(b"BODY", b"") + TAIL),
-     box("Couldn't allocate RAM for the 24-bit IFF image data!")),
+    # An empty plain BODY, so only the RGB picture is large: 2.06 GB, within the limit, beyond
+    # what the process can have.
     ("rgb-2g.iff",
      form(chunk(b"BMHD", bmhd(32768, 21000, 1)) + GREY_MAP + chunk(b"BODY", b"") + TAIL),
      box("Couldn't allocate RAM for the 24-bit IFF image data!")),
@@ -350,7 +342,6 @@ def scenario_failure_after_body(s):
     and after it painting and zooming act on it, while the title is the plain one and the
     picture's menu items are grayed. The window follows the last picture that loaded."""
     found = Findings(s)
-    runner = _runner(s)
     s.start_viewer()
     first, _ = good_picture(s, "before.iff", 64, 48, seed=4)
     s.open_picture(first.path)
@@ -389,7 +380,6 @@ def scenario_tiny_and_huge_pictures(s):
     """A 1 x 1 picture sits in the centre of the minimum client area, at zoom 1 and 10; a picture
     wider and taller than the screen, of odd size, is clamped to the screen and cut evenly."""
     found = Findings(s)
-    runner = _runner(s)
     s.start_viewer()
     colours = [(0, 0, 0), (255, 40, 160)]
     dot = s.picture("dot.iff", samples.ilbm(1, 1, 1, [[1]], colours, compression=1),
@@ -507,7 +497,6 @@ def show_large(s, found, name, width, height, made, zooms):
     """Opens a large block picture and checks the window and every visible pixel at each zoom
     reached by Page Up, then back at zoom 1."""
     data, rgb_of = made
-    began = time.monotonic()
     path = s.work / name
     path.write_bytes(data)
     s.open_picture(path)
@@ -529,7 +518,6 @@ def show_large(s, found, name, width, height, made, zooms):
             s.save_screenshot(shot)
             found.failures.append(f"{what}: {failure} (screenshot {shot})")
         found.true(alive(s), f"{what}: the viewer ended")
-        print(f"  {what}: {time.monotonic() - began:.1f} s", flush=True)
     path.unlink()
 
 
