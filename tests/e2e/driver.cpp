@@ -322,6 +322,19 @@ std::string runCommand(const std::vector<std::string>& words)
     if (name == "invalidate" && needs(1)) {  // invalidate HWND: the whole client area repaints
         return InvalidateRect(parseWindow(arg(1)), NULL, FALSE) ? "ok" : "error no window";
     }
+    // lock PATH: holds the file open with no sharing, so no other process can open it, until
+    // "unlock" (one file at a time).
+    static HANDLE lockedFile = INVALID_HANDLE_VALUE;
+    if (name == "lock" && needs(1) && lockedFile == INVALID_HANDLE_VALUE) {
+        lockedFile = CreateFileA(arg(1).c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, NULL);
+        return lockedFile != INVALID_HANDLE_VALUE ? "ok" : "error cannot open";
+    }
+    if (name == "unlock" && lockedFile != INVALID_HANDLE_VALUE) {
+        CloseHandle(lockedFile);
+        lockedFile = INVALID_HANDLE_VALUE;
+        return "ok";
+    }
     return "error unknown command " + name;
 }
 

@@ -243,6 +243,22 @@ def scenario_fault_boxes(s):
         found.equal(f"{name}: title", s.title(), TITLE)
         found.true(_runner(s).wait_until(lambda: client_is_start_size(s)),
                    f"{name}: client {s.client_size()}, wanted (320, 256)")
+    # A file that exists but cannot be opened: another process holds it with no sharing.
+    if alive(s):
+        locked = s.work / "locked.iff"
+        locked.write_bytes(form(HEADER_16X4))
+        s.driver.cmd("lock", _runner(s).windows_path(locked))
+        try:
+            window = open_failing(s, locked, "Error")
+            found.equal("locked.iff: box text", s.driver.cmd("get-text", window, MESSAGE_BOX_TEXT),
+                        "Failed to open the Amiga IFF file!")
+            found.equal("locked.iff: dialogs up with the box", dialogs_up(s), 1)
+            dismiss(s, window)
+        finally:
+            s.driver.cmd("unlock")
+        fence(s)
+        found.equal("locked.iff: dialogs up after the box", dialogs_up(s), 0)
+        found.equal("locked.iff: title", s.title(), TITLE)
     if alive(s):
         picture, _ = good_picture(s, "good-after-faults.iff", 57, 33)
         s.open_picture(picture.path)
