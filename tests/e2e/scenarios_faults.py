@@ -9,12 +9,11 @@ import importlib.machinery
 import importlib.util
 import struct
 import sys
-import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 
-CMD_OPEN, CMD_EXIT = 1000, 1002
+CMD_EXIT = 1002
 VK_PRIOR, VK_NEXT = 0x21, 0x22
 WHEEL_IN, WHEEL_OUT = 120, 65416
 WM_NULL, WM_PAINT = 0x0000, 0x000F
@@ -269,8 +268,8 @@ def scenario_fault_boxes(s):
 
 
 def poke(s, found, what):
-    """What a user may do while a box is up: repaint, zoom by key and wheel, right click. Returns
-    once the viewer has handled it all."""
+    """What a user may do while a box is up: repaint, zoom by key, right click (ending at the
+    zoom it started from). Returns once the viewer has handled it all."""
     s.driver.cmd("invalidate", s.hwnd)
     s.driver.cmd("post", s.hwnd, WM_PAINT)
     for key in (VK_PRIOR, VK_PRIOR, VK_NEXT):
