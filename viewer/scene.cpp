@@ -94,25 +94,30 @@ bool drawScene()
     return true;
 }
 
-bool GlWindow::zoomByKey(WPARAM virtualKey)
+namespace {
+
+// A zoom step that changed something refits the window (whose size notification sets the
+// viewport and pixel zoom) and redraws.
+void applyZoom(HWND window, int32_t zoom)
 {
-    const int32_t zoom = zoomAfterKey(viewGeometry.zoom, virtualKey);
     if (zoom != viewGeometry.zoom) {
         viewGeometry.zoom = zoom;
-        fitWindowToPicture(hWnd, viewGeometry);
+        fitWindowToPicture(window, viewGeometry);
         drawScene();
     }
+}
+
+} // namespace
+
+bool GlWindow::zoomByKey(WPARAM virtualKey)
+{
+    applyZoom(hWnd, zoomAfterKey(viewGeometry.zoom, virtualKey));
     return true;
 }
 
 bool GlWindow::zoomByWheel(uint16_t wheelDelta)
 {
-    const int32_t zoom = zoomAfterWheel(viewGeometry.zoom, wheelDelta);
-    if (zoom != viewGeometry.zoom) {
-        viewGeometry.zoom = zoom;
-        fitWindowToPicture(hWnd, viewGeometry);
-        drawScene();
-    }
+    applyZoom(hWnd, zoomAfterWheel(viewGeometry.zoom, wheelDelta));
     return true;
 }
 
