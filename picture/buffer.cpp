@@ -39,6 +39,14 @@ unsigned char* allocateBuffer(uint64_t size)
     return static_cast<unsigned char*>(std::malloc(bytes));
 }
 
+unsigned char* allocateClearedBuffer(uint64_t size)
+{
+    if (size > MAX_BUFFER_BYTES) {
+        return nullptr;
+    }
+    return static_cast<unsigned char*>(std::calloc(size == 0 ? 1 : static_cast<size_t>(size), 1));
+}
+
 void freeBuffer(unsigned char* buffer)
 {
     std::free(buffer);

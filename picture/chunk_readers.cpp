@@ -6,7 +6,6 @@
 #include "buffer.h"
 #include "trace.h"
 
-#include <cstring>
 
 namespace {
 
@@ -61,13 +60,12 @@ bool IlbmImage::readColourMap(uint32_t chunkLength, FileReader& file)
 {
     numColours = chunkLength / 3;
     const size_t mapSize = static_cast<size_t>(numColours) * 3;
-    unsigned char* map = allocateBuffer(mapSize);
+    // Cleared, so a short read leaves no stale bytes in the entries it did not reach.
+    unsigned char* map = allocateClearedBuffer(mapSize);
     storeColourMap(map, mapSize);
     if (map == nullptr) {
         return fail("Couldn't allocate memory for the Colour Map data!");
     }
-    // Cleared, so a short read leaves no stale bytes in the entries it did not reach.
-    std::memset(map, 0, mapSize);
     const size_t got = file.read(map, mapSize);
     const uint64_t rest = chunkLength - mapSize;
     if (got != mapSize || file.discard(rest) != rest) {

@@ -45,14 +45,11 @@ const SpreadTable spreadTable;
 
 constexpr uint64_t LOW_TWO_BITS = 0x0303030303030303ull;
 
-// How one plane's bits enter a pixel.
-enum class PlaneRole { None, Index, Red, Green, Blue, ControlHigh, ControlLow, ControlOnly };
+// How one plane's bits enter a pixel of a palette picture of more than 8 planes.
+enum class PlaneRole { None, Index, ControlHigh, ControlLow, ControlOnly };
 
-PlaneRole planeRole(uint32_t plane, uint32_t bitplanes, int32_t viewMode)
+PlaneRole planeRole(uint32_t plane, int32_t viewMode)
 {
-    if (bitplanes == 24) {
-        return plane < 8 ? PlaneRole::Red : plane < 16 ? PlaneRole::Green : PlaneRole::Blue;
-    }
     switch (viewMode) {
     case VIEWMODE_HAM6:
         return plane < 4 ? PlaneRole::Index : plane == 4 ? PlaneRole::ControlHigh : PlaneRole::ControlLow;
@@ -78,7 +75,7 @@ PlaneRole planeRole(uint32_t plane, uint32_t bitplanes, int32_t viewMode)
 
 // ORs (or adds, for control planes) one plane row into per-pixel bytes, 8 pixels per step.
 void combinePlane(const unsigned char* planeRow, size_t byteCount, PlaneRole role, uint32_t shift,
-                  uint64_t* index, uint64_t* red, uint64_t* green, uint64_t* blue, uint64_t* control)
+                  uint64_t* index, uint64_t* control)
 {
     const uint64_t* spread = spreadTable.spread;
     switch (role) {
@@ -87,15 +84,6 @@ void combinePlane(const unsigned char* planeRow, size_t byteCount, PlaneRole rol
             index[k] |= spread[planeRow[k]] << shift;
         }
         break;
-    case PlaneRole::Red:
-    case PlaneRole::Green:
-    case PlaneRole::Blue: {
-        uint64_t* channel = role == PlaneRole::Red ? red : role == PlaneRole::Green ? green : blue;
-        for (size_t k = 0; k < byteCount; ++k) {
-            channel[k] |= spread[planeRow[k]] << shift;
-        }
-        break;
-    }
     case PlaneRole::ControlHigh:
         // The first control plane sets the value to twice its bit (the value is 0 before it).
         for (size_t k = 0; k < byteCount; ++k) {
@@ -423,10 +411,9 @@ bool IlbmImage::storeDeepChannel(uint32_t n, const unsigned char* pixelIndex, ui
 
 bool IlbmImage::writePalettePixels(const unsigned char* pixelIndex, uint32_t n, size_t& outputPosition)
 {
+    // 24-plane rows are written whole by writeDeepRow, with the same bytes the deep table holds.
     unsigned char* out = rgbData + outputPosition;
-    if (bitplanes == 24) {
-        std::memcpy(out, colourMap, 3 * static_cast<size_t>(n));
-    } else if (n != 0) {
+    if (n != 0) {
         // Each 4-byte store spills one byte into the next pixel, which overwrites it; the word's
         // last pixel is stored with 3 bytes so nothing lands beyond it.
         const unsigned char* entries = palette;
@@ -552,7 +539,7 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
 
     PlaneRole roles[256];
     for (uint32_t p = 0; p < bitplanes && p < 256; ++p) {
-        roles[p] = planeRole(p, bitplanes, mode);
+        roles[p] = planeRole(p, mode);
     }
 
     const size_t stride = static_cast<size_t>(rgbStride);
@@ -590,8 +577,7 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
             std::memset(indexRow, 0, pixelWords * sizeof(uint64_t));
             std::memset(controlRow, 0, pixelWords * sizeof(uint64_t));
             for (uint32_t p = 0; p < bitplanes; ++p) {
-                combinePlane(source + p * planeBytes, usedPlaneBytes, roles[p], p % 8, indexRow, redRow, greenRow,
-                             blueRow, controlRow);
+                combinePlane(source + p * planeBytes, usedPlaneBytes, roles[p], p % 8, indexRow, controlRow);
             }
             if (mode == VIEWMODE_HAM6 || mode == VIEWMODE_HAM8) {
                 for (size_t k = 0; k < pixelWords; ++k) {

@@ -1,6 +1,6 @@
 // The decoder's allocations held to the current ceiling (none until a test sets one): this file's
-// allocateBuffer and freeBuffer take the place of picture/buffer.cpp's at link time, with the same
-// limit and result, and the nothrow operator new covers the conversion's scratch.
+// allocateBuffer, allocateClearedBuffer and freeBuffer take the place of picture/buffer.cpp's at
+// link time, with the same limit and result; the nothrow operator new covers the scratch.
 #include "allocation_ceiling.h"
 
 #include "buffer.h"
@@ -40,6 +40,14 @@ unsigned char* allocateBuffer(uint64_t size)
         return nullptr;
     }
     return static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : static_cast<size_t>(size)));
+}
+
+unsigned char* allocateClearedBuffer(uint64_t size)
+{
+    if (size > MAX_BUFFER_BYTES || aboveCeiling(size)) {
+        return nullptr;
+    }
+    return static_cast<unsigned char*>(std::calloc(size == 0 ? 1 : static_cast<size_t>(size), 1));
 }
 
 void freeBuffer(unsigned char* buffer) { std::free(buffer); }
