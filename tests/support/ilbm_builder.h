@@ -65,6 +65,19 @@ struct BitmapHeader {
     }
 };
 
+// The header fields most tests vary; the rest keep their defaults.
+inline BitmapHeader bitmapHeader(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0,
+                                 uint8_t masking = 0)
+{
+    BitmapHeader h;
+    h.width = width;
+    h.height = height;
+    h.bitplanes = planes;
+    h.compression = compression;
+    h.masking = masking;
+    return h;
+}
+
 // A straightforward ByteRun1 packer: repeats of 3 or more become repeat runs, the rest literal
 // runs, each at most 128 bytes. It packs the whole buffer as one stream (runs may cross rows).
 inline Bytes packByteRun1(const Bytes& data)

@@ -12,17 +12,6 @@ namespace {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-BitmapHeader header(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression, uint8_t masking = 0)
-{
-    BitmapHeader h;
-    h.width = width;
-    h.height = height;
-    h.bitplanes = planes;
-    h.compression = compression;
-    h.masking = masking;
-    return h;
-}
-
 TEST(ByteRun1, UnpackedSizeFromTheHeader)
 {
     TempDir dir;
@@ -31,10 +20,10 @@ TEST(ByteRun1, UnpackedSizeFromTheHeader)
         BitmapHeader h;
         size_t size;
     } cases[] = {
-        {"width 320", header(320, 1, 1, 1), 40},  {"width 321", header(321, 1, 1, 1), 42},
-        {"width 1", header(1, 1, 1, 1), 2},       {"width 16", header(16, 1, 1, 1), 2},
-        {"width 17", header(17, 1, 1, 1), 4},     {"32 x 8 x 5", header(32, 8, 5, 1, 0), 160},
-        {"32 x 8 x 5 masked", header(32, 8, 5, 1, 1), 192}, {"32 x 8 x 5 masking 2", header(32, 8, 5, 1, 2), 160},
+        {"width 320", bitmapHeader(320, 1, 1, 1), 40},  {"width 321", bitmapHeader(321, 1, 1, 1), 42},
+        {"width 1", bitmapHeader(1, 1, 1, 1), 2},       {"width 16", bitmapHeader(16, 1, 1, 1), 2},
+        {"width 17", bitmapHeader(17, 1, 1, 1), 4},     {"32 x 8 x 5", bitmapHeader(32, 8, 5, 1, 0), 160},
+        {"32 x 8 x 5 masked", bitmapHeader(32, 8, 5, 1, 1), 192}, {"32 x 8 x 5 masking 2", bitmapHeader(32, 8, 5, 1, 2), 160},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +72,7 @@ TEST(ByteRun1, ControlBytes)
             }
             filler -= n;
         }
-        std::string path = IlbmBuilder().bmhd(header(16, 130, 1, 1)).body(stream).write(dir.file("control.iff"));
+        std::string path = IlbmBuilder().bmhd(bitmapHeader(16, 130, 1, 1)).body(stream).write(dir.file("control.iff"));
         IlbmImage image;
         LoadOutcome outcome = loadCaptured(image, path);
         ASSERT_TRUE(outcome.result) << outcome.trace;
@@ -106,7 +95,7 @@ TEST(ByteRun1, LastRunCrossingSReadsAllAndStoresWhatFits)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = IlbmBuilder()
-                               .bmhd(header(16, 1, 2, 1))
+                               .bmhd(bitmapHeader(16, 1, 2, 1))
                                .body(c.stream)
                                .chunk("NEXT", Bytes{0, 0})
                                .write(dir.file("cross.iff"));
@@ -127,7 +116,7 @@ TEST(ByteRun1, PackedDataLongerThanSLeaveTheRestToTheWalk)
     // S = 4 unpacked from the first 5 bytes; the other 8 bytes of the BODY read as a chunk.
     Bytes body{0x03, 1, 2, 3, 4, 'E', 'X', 'T', 'R', 0, 0, 0, 0};
     body.push_back(0);  // makes the BODY even, so no pad byte is skipped behind the unpacker
-    std::string path = IlbmBuilder().bmhd(header(16, 1, 2, 1)).body(body).write(dir.file("long.iff"));
+    std::string path = IlbmBuilder().bmhd(bitmapHeader(16, 1, 2, 1)).body(body).write(dir.file("long.iff"));
     IlbmImage image;
     LoadOutcome outcome = loadCaptured(image, path);
     // The walk reads EXTR (length 0) from inside the BODY; the stray byte behind it lies past
@@ -144,7 +133,7 @@ TEST(ByteRun1, PackedDataShorterThanSReadOnIntoTheFile)
     {
         SCOPED_TRACE("the bytes behind fill S");
         // The BODY holds 2 of S = 4 bytes; the next "chunk" header supplies the rest as runs.
-        Bytes file = IlbmBuilder().bmhd(header(16, 1, 2, 1)).chunk("BODY", Bytes{0x01, 7, 8}).bytes();
+        Bytes file = IlbmBuilder().bmhd(bitmapHeader(16, 1, 2, 1)).chunk("BODY", Bytes{0x01, 7, 8}).bytes();
         // The pad byte 00 is a literal of one (stores 'x'); then FE 'y' stores y, y (one past S).
         file.insert(file.end(), {'x', 0xFE, 'y'});
         // A zero-length chunk; the FORM claims one byte more than the file so that the walk, which
@@ -166,7 +155,7 @@ TEST(ByteRun1, PackedDataShorterThanSReadOnIntoTheFile)
     }
     {
         SCOPED_TRACE("the file ends first");
-        std::string path = IlbmBuilder().bmhd(header(16, 4, 2, 1)).body(Bytes{0x02, 7, 8, 9}).write(dir.file("end.iff"));
+        std::string path = IlbmBuilder().bmhd(bitmapHeader(16, 4, 2, 1)).body(Bytes{0x02, 7, 8, 9}).write(dir.file("end.iff"));
         IlbmImage image;
         LoadOutcome outcome = loadCaptured(image, path);
         EXPECT_FALSE(outcome.result);
@@ -186,7 +175,7 @@ TEST(PlainBody, EveryCompressionButOneIsReadPlain)
     for (uint8_t compression : {uint8_t(0), uint8_t(2), uint8_t(3), uint8_t(255)}) {
         SCOPED_TRACE("compression " + std::to_string(compression));
         Bytes body{0x80, 0x01, 0xFF, 0x7F, 0x00};
-        std::string path = IlbmBuilder().bmhd(header(16, 1, 2, compression)).body(body).write(dir.file("plain.iff"));
+        std::string path = IlbmBuilder().bmhd(bitmapHeader(16, 1, 2, compression)).body(body).write(dir.file("plain.iff"));
         IlbmImage image;
         LoadOutcome outcome = loadCaptured(image, path);
         ASSERT_TRUE(outcome.result);
@@ -200,7 +189,7 @@ TEST(PlainBody, EmptyBodyConvertsNoRowAndSucceeds)
 {
     TempDir dir;
     std::string path = IlbmBuilder()
-                           .bmhd(header(5, 3, 2, 0))
+                           .bmhd(bitmapHeader(5, 3, 2, 0))
                            .cmap(Bytes{9, 9, 9, 8, 8, 8, 7, 7, 7, 6, 6, 6})
                            .body({})
                            .chunk("TAIL", Bytes{0, 0})  // a last chunk of length 0 would never be read
@@ -220,7 +209,7 @@ TEST(PlainBody, EmptyBodyConvertsNoRowAndSucceeds)
 TEST(Body, AllocationFailureLeavesNoBody)
 {
     TempDir dir;
-    Bytes file = IlbmBuilder().bmhd(header(16, 1, 1, 0)).body(Bytes{1, 2}).formLength(200).raw(text("BODY")).bytes();
+    Bytes file = IlbmBuilder().bmhd(bitmapHeader(16, 1, 1, 0)).body(Bytes{1, 2}).formLength(200).raw(text("BODY")).bytes();
     appendBigEndian32(file, 0xFFFFFFF0);
     IlbmImage image;
     LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("alloc.iff"), file));
@@ -243,7 +232,7 @@ TEST(ByteRun1, ZeroUnpackedSizeReadsNothing)
 {
     TempDir dir;
     IlbmImage image;
-    ASSERT_FALSE(loadCaptured(image, IlbmBuilder().bmhd(header(0, 3, 2, 1)).write(dir.file("broken.iff"))).result);
+    ASSERT_FALSE(loadCaptured(image, IlbmBuilder().bmhd(bitmapHeader(0, 3, 2, 1)).write(dir.file("broken.iff"))).result);
     image.release();
     std::string path = IlbmBuilder()
                            .body({0x00, 'X', 'Y', 'Z', 'W', 0, 0, 0, 0})

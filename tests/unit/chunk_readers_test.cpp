@@ -11,16 +11,6 @@ namespace {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-BitmapHeader header(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0)
-{
-    BitmapHeader h;
-    h.width = width;
-    h.height = height;
-    h.bitplanes = planes;
-    h.compression = compression;
-    return h;
-}
-
 std::vector<std::string> linesFrom(const std::string& trace, const std::string& first, size_t count)
 {
     std::vector<std::string> lines = splitLines(trace);
@@ -35,7 +25,7 @@ std::vector<std::string> linesFrom(const std::string& trace, const std::string& 
 TEST(BitmapHeader, StandardHeaderTracesItsThirteenFields)
 {
     TempDir dir;
-    BitmapHeader h = header(320, 256, 5, 1);
+    BitmapHeader h = bitmapHeader(320, 256, 5, 1);
     h.xAspect = 44;
     h.yAspect = 44;
     std::string path = IlbmBuilder().bmhd(h).write(dir.file("header.iff"));
@@ -55,7 +45,7 @@ TEST(BitmapHeader, StandardHeaderTracesItsThirteenFields)
 TEST(BitmapHeader, SixteenBitFieldsReadWithoutSign)
 {
     TempDir dir;
-    BitmapHeader h = header(0xFFFF, 1, 1);
+    BitmapHeader h = bitmapHeader(0xFFFF, 1, 1);
     h.x = 0xFFFF;
     h.y = 0x8001;
     h.transColour = 0xFFFE;
@@ -89,9 +79,9 @@ TEST(BitmapHeader, FailedCheckKeepsTheValuesAndWritesNoFieldLine)
         const char* name;
         BitmapHeader h;
     } cases[] = {
-        {"width 0", header(0, 7, 3)},
-        {"height 0", header(9, 0, 3)},
-        {"planes 0", header(9, 7, 0)},
+        {"width 0", bitmapHeader(0, 7, 3)},
+        {"height 0", bitmapHeader(9, 0, 3)},
+        {"planes 0", bitmapHeader(9, 7, 0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +110,7 @@ TEST(BitmapHeader, RowPadFollowsTheWidth)
         SCOPED_TRACE("width " + std::to_string(width));
         uint32_t planeRow = (width + 15u) / 16u * 2u;
         std::string path = IlbmBuilder()
-                               .bmhd(header(width, 2, 1))
+                               .bmhd(bitmapHeader(width, 2, 1))
                                .body(Bytes(2 * planeRow, 0))
                                .write(dir.file("pad.iff"));
         IlbmImage image;
@@ -136,7 +126,7 @@ TEST(BitmapHeader, RowPadFollowsTheWidth)
 TEST(BitmapHeader, DeclaredLengthOtherThan20)
 {
     TempDir dir;
-    Bytes h = header(4, 1, 1).bytes();
+    Bytes h = bitmapHeader(4, 1, 1).bytes();
     {
         SCOPED_TRACE("declares 22: the next id starts at the header's byte 20");
         Bytes data = h;
@@ -251,7 +241,7 @@ TEST(DisplayMode, CamgBitsAndThePlaneCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.planes) + " planes, CAMG " + std::to_string(c.word));
-        std::string path = IlbmBuilder().bmhd(header(4, 1, c.planes)).camg(c.word).write(dir.file("camg.iff"));
+        std::string path = IlbmBuilder().bmhd(bitmapHeader(4, 1, c.planes)).camg(c.word).write(dir.file("camg.iff"));
         IlbmImage image;
         LoadOutcome outcome = loadCaptured(image, path);
         ASSERT_TRUE(outcome.result);
@@ -266,13 +256,13 @@ TEST(DisplayMode, CamgBitsAndThePlaneCount)
 TEST(DisplayMode, CamgBeforeTheHeaderSeesTheRecordsPlanes)
 {
     TempDir dir;
-    std::string path = IlbmBuilder().camg(0x800).bmhd(header(4, 1, 8)).write(dir.file("early-camg.iff"));
+    std::string path = IlbmBuilder().camg(0x800).bmhd(bitmapHeader(4, 1, 8)).write(dir.file("early-camg.iff"));
     IlbmImage image;
     ASSERT_TRUE(loadCaptured(image, path).result);
     EXPECT_EQ(image.getAttribute("viewMode"), VIEWMODE_HAM6);
 
     // A release clears the view mode; a CAMG without either bit leaves it so.
-    std::string plain = IlbmBuilder().bmhd(header(4, 1, 8)).camg(0x4).write(dir.file("plain.iff"));
+    std::string plain = IlbmBuilder().bmhd(bitmapHeader(4, 1, 8)).camg(0x4).write(dir.file("plain.iff"));
     image.release();
     ASSERT_TRUE(loadCaptured(image, plain).result);
     EXPECT_EQ(image.getAttribute("viewMode"), VIEWMODE_NORMAL);

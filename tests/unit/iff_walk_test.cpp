@@ -26,16 +26,6 @@ Bytes be32(uint32_t value)
     return out;
 }
 
-BitmapHeader header(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0)
-{
-    BitmapHeader h;
-    h.width = width;
-    h.height = height;
-    h.bitplanes = planes;
-    h.compression = compression;
-    return h;
-}
-
 struct FailureCase {
     const char* name;
     Bytes file;
@@ -45,8 +35,8 @@ struct FailureCase {
 
 std::vector<FailureCase> failureCases()
 {
-    BitmapHeader h16 = header(16, 2, 1);
-    BitmapHeader packed = header(16, 2, 1, 1);
+    BitmapHeader h16 = bitmapHeader(16, 2, 1);
+    BitmapHeader packed = bitmapHeader(16, 2, 1, 1);
     return {
         {"empty file", {}, "Unable to read the IFF file's 'FORM' bytes!", "Error"},
         {"three bytes", text("FOR"), "Unable to read the IFF file's 'FORM' bytes!", "Error"},
@@ -65,9 +55,9 @@ std::vector<FailureCase> failureCases()
         {"chunk length cut short", IlbmBuilder().formLength(100).raw(text(std::string("BMHD\x00\x00", 6))).bytes(), "Unable to read the IFF file's chunk length!", "Error"},
         {"BMHD cut short", IlbmBuilder().formLength(100).raw(concat({text("BMHD"), be32(20), Bytes(10, 1)})).bytes(), "Unable to read the ILBM file's bitmap header!", "Error"},
         {"BMHD declaring 4 bytes at the file end", IlbmBuilder().chunk("BMHD", Bytes(4, 1)).bytes(), "Unable to read the ILBM file's bitmap header!", "Error"},
-        {"width 0", IlbmBuilder().bmhd(header(0, 2, 1)).bytes(), "Width, Height or Bitplane bytes are possibly corrupted!", "Error"},
-        {"height 0", IlbmBuilder().bmhd(header(16, 0, 1)).bytes(), "Width, Height or Bitplane bytes are possibly corrupted!", "Error"},
-        {"planes 0", IlbmBuilder().bmhd(header(16, 2, 0)).bytes(), "Width, Height or Bitplane bytes are possibly corrupted!", "Error"},
+        {"width 0", IlbmBuilder().bmhd(bitmapHeader(0, 2, 1)).bytes(), "Width, Height or Bitplane bytes are possibly corrupted!", "Error"},
+        {"height 0", IlbmBuilder().bmhd(bitmapHeader(16, 0, 1)).bytes(), "Width, Height or Bitplane bytes are possibly corrupted!", "Error"},
+        {"planes 0", IlbmBuilder().bmhd(bitmapHeader(16, 2, 0)).bytes(), "Width, Height or Bitplane bytes are possibly corrupted!", "Error"},
         {"CMAP cut short", IlbmBuilder().formLength(100).raw(concat({text("CMAP"), be32(48), Bytes(20, 1)})).bytes(), "Unable to read the ILBM file's Colour Map!", "Error"},
         {"CMAP too large to hold", IlbmBuilder().formLength(100).raw(concat({text("CMAP"), be32(0xFFFFFFFF), Bytes(20, 1)})).bytes(), "Couldn't allocate memory for the Colour Map data!", "Error"},
         {"CAMG cut short", IlbmBuilder().formLength(100).raw(concat({text("CAMG"), be32(4), Bytes(2, 1)})).bytes(), "Unable to read the IFF file's CAMG flag data!", "Error"},
@@ -77,14 +67,14 @@ std::vector<FailureCase> failureCases()
         {"packed BODY ends before a control byte", IlbmBuilder().bmhd(packed).formLength(100).raw(concat({text("BODY"), be32(2), Bytes{0x00, 0x11}})).bytes(), "Unable to read one of the compressed bytes!", "Error"},
         {"packed BODY ends inside a literal run", IlbmBuilder().bmhd(packed).formLength(100).raw(concat({text("BODY"), be32(3), Bytes{0x03, 0x11, 0x22}})).bytes(), "Unable to read a RAW byte into pack_buffer!", "Error"},
         {"packed BODY ends before a repeat byte", IlbmBuilder().bmhd(packed).formLength(100).raw(concat({text("BODY"), be32(1), Bytes{0xFE}})).bytes(), "Unable to read an RLE byte into pack_buffer!", "Error"},
-        {"packed 65535 x 65535 x 24", IlbmBuilder().bmhd(header(65535, 65535, 24, 1)).body(Bytes{0x80, 0x80}).bytes(), "Couldn't allocate RAM for the packed IFF image data!", "Error"},
-        {"RGB picture too large to hold", IlbmBuilder().bmhd(header(65535, 65535, 1)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
+        {"packed 65535 x 65535 x 24", IlbmBuilder().bmhd(bitmapHeader(65535, 65535, 24, 1)).body(Bytes{0x80, 0x80}).bytes(), "Couldn't allocate RAM for the packed IFF image data!", "Error"},
+        {"RGB picture too large to hold", IlbmBuilder().bmhd(bitmapHeader(65535, 65535, 1)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
         // One byte past the largest buffer the decoder will hold (2^31 - 1 bytes).
-        {"packed size of exactly 2^31", IlbmBuilder().bmhd(header(65535, 32768, 8, 1)).body(Bytes{0x80, 0x80}).bytes(), "Couldn't allocate RAM for the packed IFF image data!", "Error"},
-        {"RGB size of exactly 2^31", IlbmBuilder().bmhd(header(43690, 16384, 1)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
+        {"packed size of exactly 2^31", IlbmBuilder().bmhd(bitmapHeader(65535, 32768, 8, 1)).body(Bytes{0x80, 0x80}).bytes(), "Couldn't allocate RAM for the packed IFF image data!", "Error"},
+        {"RGB size of exactly 2^31", IlbmBuilder().bmhd(bitmapHeader(43690, 16384, 1)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
         {"plain BODY of 2^31 bytes", IlbmBuilder().bmhd(h16).formLength(100).raw(concat({text("BODY"), be32(0x80000000u), Bytes(3, 1)})).bytes(), "Couldn't allocate RAM for the IFF image data!", "Error"},
         {"CMAP of 2^31 + 1 bytes", IlbmBuilder().formLength(100).raw(concat({text("CMAP"), be32(0x80000001u), Bytes(20, 1)})).bytes(), "Couldn't allocate memory for the Colour Map data!", "Error"},
-        {"24-plane RGB too large to hold", IlbmBuilder().bmhd(header(40000, 40000, 24)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
+        {"24-plane RGB too large to hold", IlbmBuilder().bmhd(bitmapHeader(40000, 40000, 24)).body(Bytes(2, 0)).bytes(), "Couldn't allocate RAM for the 24-bit IFF image data!", "Error"},
     };
 }
 
@@ -150,7 +140,7 @@ TEST(Walk, EarlyFailuresKeepTheTraceWrittenBeforeThem)
 TEST(Walk, TypicalFileWritesTheWholeTrace)
 {
     TempDir dir;
-    BitmapHeader h = header(16, 16, 5, 1);
+    BitmapHeader h = bitmapHeader(16, 16, 5, 1);
     h.xAspect = 44;
     h.yAspect = 44;
     // 160 unpacked bytes from exactly 120 packed ones: a literal of 117 and a repeat of 43.
@@ -226,7 +216,7 @@ TEST(Walk, OddChunkSkipsItsPadByte)
     TempDir dir;
     std::string path = IlbmBuilder()
                            .chunk("ANNO", text("thirteen byte"))
-                           .bmhd(header(4, 1, 1))
+                           .bmhd(bitmapHeader(4, 1, 1))
                            .write(dir.file("anno.iff"));
     IlbmImage image;
     LoadOutcome outcome = loadCaptured(image, path);
@@ -286,7 +276,7 @@ TEST(Walk, ChunkLengthOfAllOnesSkipsBeyondTheFileAndEnds)
 TEST(Walk, FormLengthBoundsTheWalk)
 {
     TempDir dir;
-    Bytes bmhd = IlbmBuilder().bmhd(header(4, 1, 1)).bytes();
+    Bytes bmhd = IlbmBuilder().bmhd(bitmapHeader(4, 1, 1)).bytes();
     Bytes bmhdChunk(bmhd.begin() + 12, bmhd.end());
     struct Case {
         const char* name;
@@ -330,7 +320,7 @@ TEST(Walk, ChunksAreHandledInFileOrder)
     std::string path = IlbmBuilder()
                            .cmap(first)
                            .chunk("GRAB", Bytes{0, 1, 0, 1})
-                           .bmhd(header(3, 1, 1))
+                           .bmhd(bitmapHeader(3, 1, 1))
                            .chunk("DEST", Bytes(8, 0))
                            .cmap(second)
                            .chunk("SPRT", Bytes{0, 1})
@@ -350,7 +340,7 @@ TEST(Walk, FailureBehindTheBodyKeepsThePicture)
 {
     TempDir dir;
     std::string path = IlbmBuilder()
-                           .bmhd(header(4, 1, 1))
+                           .bmhd(bitmapHeader(4, 1, 1))
                            .cmap(Bytes{1, 2, 3, 4, 5, 6})
                            .body(Bytes{0x50, 0x00})
                            .formLength(200)
@@ -386,7 +376,7 @@ TEST(Walk, LargeChunksReadAcrossBufferEdges)
     });
     for (bool packed : {false, true}) {
         SCOPED_TRACE(packed ? "packed body" : "plain body");
-        BitmapHeader h = header(width, height, 8, packed ? 1 : 0);
+        BitmapHeader h = bitmapHeader(width, height, 8, packed ? 1 : 0);
         Bytes file = IlbmBuilder()
                          .chunk("ANNO", annotation)
                          .bmhd(h)
@@ -423,7 +413,7 @@ TEST(Walk, ChunkIdsMatchExactlyAndPrintAsText)
     TempDir dir;
     std::string path = IlbmBuilder()
                            .chunk(std::string("AB\0D", 4), Bytes{1, 2})
-                           .chunk("bmhd", header(4, 1, 1).bytes())
+                           .chunk("bmhd", bitmapHeader(4, 1, 1).bytes())
                            .chunk("BMH", Bytes{1, 2})
                            .chunk(std::string("\0\0\0\0", 4), Bytes{3, 4})
                            .write(dir.file("ids.iff"));

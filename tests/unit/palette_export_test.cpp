@@ -14,15 +14,6 @@
 
 namespace {
 
-BitmapHeader header(uint16_t width, uint16_t height, uint8_t planes)
-{
-    BitmapHeader h;
-    h.width = width;
-    h.height = height;
-    h.bitplanes = planes;
-    return h;
-}
-
 Bytes readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -34,7 +25,7 @@ void loadPicture(IlbmImage& image, const TempDir& dir, uint8_t planes, const Byt
                  bool withCamg = false)
 {
     IlbmBuilder builder;
-    builder.bmhd(header(4, 1, planes));
+    builder.bmhd(bitmapHeader(4, 1, planes));
     if (colourMap) builder.cmap(*colourMap);
     if (withCamg) builder.camg(camg);
     builder.body(Bytes(size_t(planes) * 2, 0));
@@ -194,10 +185,10 @@ TEST(PaletteExport, NeverReadsPastTheColourMapHeld)
         SCOPED_TRACE("CMAP of " + std::to_string(cmapEntries) + " entries");
         TempDir out;
         std::string path = IlbmBuilder()
-                               .bmhd(header(20, 1, 24))
+                               .bmhd(bitmapHeader(20, 1, 24))
                                .cmap(rampColourMap(cmapEntries))
                                .body(planarBody(20, 1, 24, false, colour))
-                               .bmhd(header(4, 1, 4))
+                               .bmhd(bitmapHeader(4, 1, 4))
                                .write(dir.file("deep-then-4.iff"));
         IlbmImage image;
         ASSERT_TRUE(loadCaptured(image, path).result);

@@ -12,17 +12,6 @@
 
 namespace {
 
-BitmapHeader header(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0, uint8_t masking = 0)
-{
-    BitmapHeader h;
-    h.width = width;
-    h.height = height;
-    h.bitplanes = planes;
-    h.compression = compression;
-    h.masking = masking;
-    return h;
-}
-
 // Loads the file into a fresh record kept by the caller and returns the RGB bytes.
 Bytes decode(IlbmImage& image, const TempDir& dir, const Bytes& file, LoadOutcome* outcomeOut = nullptr)
 {
@@ -50,7 +39,7 @@ std::vector<WorkedCase> workedCases()
     std::vector<WorkedCase> cases;
     cases.push_back({"palette 3 x 2, 2 planes",
                      IlbmBuilder()
-                         .bmhd(header(3, 2, 2))
+                         .bmhd(bitmapHeader(3, 2, 2))
                          .cmap({0x00, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00, 0xF0, 0x00, 0x00, 0x00, 0xF0})
                          .body({0xA0, 0x00, 0x60, 0x00, 0x00, 0x00, 0x80, 0x00})
                          .bytes(),
@@ -59,18 +48,18 @@ std::vector<WorkedCase> workedCases()
     {
         Bytes body(48, 0);
         for (int plane : {1, 4, 10, 12, 13, 17, 18, 20, 22}) body[size_t(2 * plane)] = 0x80;
-        cases.push_back({"24 planes, one pixel", IlbmBuilder().bmhd(header(1, 1, 24)).body(body).bytes(),
+        cases.push_back({"24 planes, one pixel", IlbmBuilder().bmhd(bitmapHeader(1, 1, 24)).body(body).bytes(),
                          {0x12, 0x34, 0x56, 0}});
         cases.push_back({"24 planes with a HAM CAMG decode as deep",
-                         IlbmBuilder().bmhd(header(1, 1, 24)).camg(0x800).body(body).bytes(), {0x12, 0x34, 0x56, 0}});
+                         IlbmBuilder().bmhd(bitmapHeader(1, 1, 24)).camg(0x800).body(body).bytes(), {0x12, 0x34, 0x56, 0}});
         cases.push_back({"24 planes with an EHB CAMG decode as deep",
-                         IlbmBuilder().bmhd(header(1, 1, 24)).camg(0x80).body(body).bytes(), {0x12, 0x34, 0x56, 0}});
+                         IlbmBuilder().bmhd(bitmapHeader(1, 1, 24)).camg(0x80).body(body).bytes(), {0x12, 0x34, 0x56, 0}});
         cases.push_back({"24 planes packed",
-                         IlbmBuilder().bmhd(header(1, 1, 24, 1)).packedBody(body).bytes(), {0x12, 0x34, 0x56, 0}});
+                         IlbmBuilder().bmhd(bitmapHeader(1, 1, 24, 1)).packedBody(body).bytes(), {0x12, 0x34, 0x56, 0}});
     }
     cases.push_back({"HAM6 row",
                      IlbmBuilder()
-                         .bmhd(header(5, 1, 6))
+                         .bmhd(bitmapHeader(5, 1, 6))
                          .cmap(withEntries({0x01, 0x22, 0x33, 0x0F, 0x08, 0xFF}, 16))
                          .camg(0x800)
                          .body({0x68, 0x00, 0x30, 0x00, 0x08, 0x00, 0x90, 0x00, 0x18, 0x00, 0xA8, 0x00})
@@ -78,7 +67,7 @@ std::vector<WorkedCase> workedCases()
                      {0x80, 0x22, 0x33, 0xF0, 0x80, 0xF0, 0x30, 0x80, 0xF0, 0x30, 0x80, 0xA0, 0x30, 0x50, 0xA0, 0}});
     cases.push_back({"HAM8 row",
                      IlbmBuilder()
-                         .bmhd(header(2, 1, 8))
+                         .bmhd(bitmapHeader(2, 1, 8))
                          .cmap(withEntries({0x00, 0x00, 0x00, 0x0F, 0x08, 0xFF}, 64))
                          .camg(0x800)
                          .body({0xC0, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00, 0x40, 0x00})
@@ -86,7 +75,7 @@ std::vector<WorkedCase> workedCases()
                      {0x0F, 0x08, 0xFF, 0x0F, 0xFC, 0xFF, 0, 0}});
     cases.push_back({"EHB row",
                      IlbmBuilder()
-                         .bmhd(header(2, 1, 6))
+                         .bmhd(bitmapHeader(2, 1, 6))
                          .cmap(withEntries({0x00, 0x00, 0x00, 0xF0, 0x81, 0x3F}, 32))
                          .camg(0x80)
                          .body({0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00})
@@ -94,7 +83,7 @@ std::vector<WorkedCase> workedCases()
                      {0xF0, 0x81, 0x3F, 0x78, 0x40, 0x1F, 0, 0}});
     cases.push_back({"EHB half brightness of FF and 01",
                      IlbmBuilder()
-                         .bmhd(header(1, 1, 6))
+                         .bmhd(bitmapHeader(1, 1, 6))
                          .cmap({0xFF, 0x01, 0x80})
                          .camg(0x80)
                          .body({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0})
@@ -104,7 +93,7 @@ std::vector<WorkedCase> workedCases()
     // entry 0 as stored (01 22 33 keeps its low nibbles), not from the row above.
     cases.push_back({"HAM row start colour",
                      IlbmBuilder()
-                         .bmhd(header(1, 2, 6))
+                         .bmhd(bitmapHeader(1, 2, 6))
                          .cmap(withEntries({0x01, 0x22, 0x33, 0x0F, 0x08, 0xFF}, 16))
                          .camg(0x800)
                          .body({0x80, 0, 0, 0, 0, 0, 0, 0, 0x00, 0, 0x00, 0,    // row 0: entry 1
@@ -124,13 +113,13 @@ std::vector<WorkedCase> workedCases()
         for (int i = 0; i < 15; ++i) rgb.insert(rgb.end(), {0x10, 0x20, 0x30});
         rgb.insert(rgb.end(), {0xF0, 0x80, 0xF0, 0xF0, 0x80, 0x50, 0});
         cases.push_back({"HAM colour carries across words",
-                         IlbmBuilder().bmhd(header(17, 1, 6)).cmap(map).camg(0x800).body(body).bytes(), rgb});
+                         IlbmBuilder().bmhd(bitmapHeader(17, 1, 6)).cmap(map).camg(0x800).body(body).bytes(), rgb});
     }
     // HAM6 of 5 planes: plane 4 is the only control plane, so a set bit changes blue. Pixel 0
     // takes entry 2 (11 11 11, adjusted to 10 10 10); pixel 1 has index 3 and changes blue.
     cases.push_back({"HAM6 with 5 planes",
                      IlbmBuilder()
-                         .bmhd(header(2, 1, 5))
+                         .bmhd(bitmapHeader(2, 1, 5))
                          .cmap(withEntries({0x01, 0x22, 0x33, 0x0F, 0x08, 0xFF}, 16))
                          .camg(0x800)
                          .body({0x40, 0, 0xC0, 0, 0x00, 0, 0x00, 0, 0x40, 0})
@@ -139,7 +128,7 @@ std::vector<WorkedCase> workedCases()
     // HAM6 of 4 planes and EHB of 5 planes have no control plane at all.
     cases.push_back({"HAM6 with 4 planes takes adjusted entries",
                      IlbmBuilder()
-                         .bmhd(header(2, 1, 4))
+                         .bmhd(bitmapHeader(2, 1, 4))
                          .cmap(withEntries({0x12, 0x0A, 0xF0, 0x0F, 0x08, 0xFF}, 16))
                          .camg(0x800)
                          .body({0x40, 0, 0x00, 0, 0x00, 0, 0x00, 0})
@@ -147,7 +136,7 @@ std::vector<WorkedCase> workedCases()
                      {0x20, 0xA0, 0xF0, 0xF0, 0x80, 0xF0, 0, 0}});
     cases.push_back({"EHB with 5 planes shows full brightness",
                      IlbmBuilder()
-                         .bmhd(header(1, 1, 5))
+                         .bmhd(bitmapHeader(1, 1, 5))
                          .cmap(withEntries({0x00, 0x00, 0x00}, 32))
                          .camg(0x80)
                          .body({0x00, 0, 0x00, 0, 0x00, 0, 0x00, 0, 0x80, 0})
@@ -174,7 +163,7 @@ TEST(Conversion, DeepPictureKeepsItsViewModeAndTable)
     Bytes body(48, 0);
     for (int plane : {1, 4, 10, 12, 13, 17, 18, 20, 22}) body[size_t(2 * plane)] = 0x80;
     IlbmImage image;
-    decode(image, dir, IlbmBuilder().bmhd(header(1, 1, 24)).cmap(rampColourMap(7)).camg(0x800).body(body).bytes());
+    decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(1, 1, 24)).cmap(rampColourMap(7)).camg(0x800).body(body).bytes());
     EXPECT_EQ(image.getAttribute("viewMode"), VIEWMODE_HAM6);
     EXPECT_EQ(image.getAttribute("numColours"), 7);
     ASSERT_EQ(image.colourMapSize, 48u);
@@ -196,7 +185,7 @@ TEST(Conversion, DeepTableAfterA24PlanePicture)
             return (uint64_t(x * 9 + y) & 0xFF) | (uint64_t(x + 40 * y) & 0xFF) << 8 | uint64_t(200 - x) << 16;
         };
         Bytes file = IlbmBuilder()
-                         .bmhd(header(width, 3, 24))
+                         .bmhd(bitmapHeader(width, 3, 24))
                          .cmap(rampColourMap(32))
                          .body(planarBody(width, 3, 24, false, colour))
                          .bytes();
@@ -233,7 +222,7 @@ TEST(Conversion, StridesAndSizes)
         IlbmImage image;
         LoadOutcome outcome;
         decode(image, dir,
-               IlbmBuilder().bmhd(header(c.width, c.height, 1)).cmap(rampColourMap(2))
+               IlbmBuilder().bmhd(bitmapHeader(c.width, c.height, 1)).cmap(rampColourMap(2))
                    .body(Bytes(size_t(c.height) * ((c.width + 15) / 16 * 2), 0xFF)).bytes(),
                &outcome);
         EXPECT_EQ(image.rgbRowStride(), c.stride);
@@ -259,8 +248,8 @@ TEST(Conversion, IgnoredBitsChangeNothing)
         Bytes low = planarBody(20, 3, 12, false, [](uint32_t x, uint32_t y) -> uint64_t { return (x * 11 + y) & 0xFF; });
         Bytes high = planarBody(20, 3, 12, false, [](uint32_t x, uint32_t y) -> uint64_t { return ((x * 11 + y) & 0xFF) | 0xF00; });
         pairs.push_back({"12 planes ignore planes 8 to 11",
-                         IlbmBuilder().bmhd(header(20, 3, 12)).cmap(rampColourMap(256)).body(low).bytes(),
-                         IlbmBuilder().bmhd(header(20, 3, 12)).cmap(rampColourMap(256)).body(high).bytes()});
+                         IlbmBuilder().bmhd(bitmapHeader(20, 3, 12)).cmap(rampColourMap(256)).body(low).bytes(),
+                         IlbmBuilder().bmhd(bitmapHeader(20, 3, 12)).cmap(rampColourMap(256)).body(high).bytes()});
     }
     {
         // Width 17: the second word's low 15 bits lie beyond the picture.
@@ -271,28 +260,28 @@ TEST(Conversion, IgnoredBitsChangeNothing)
             dirty[row * 4 + 3] = 0xFF;
         }
         pairs.push_back({"width 17 ignores the second word's other bits",
-                         IlbmBuilder().bmhd(header(17, 2, 3)).cmap(rampColourMap(8)).body(clean).bytes(),
-                         IlbmBuilder().bmhd(header(17, 2, 3)).cmap(rampColourMap(8)).body(dirty).bytes()});
+                         IlbmBuilder().bmhd(bitmapHeader(17, 2, 3)).cmap(rampColourMap(8)).body(clean).bytes(),
+                         IlbmBuilder().bmhd(bitmapHeader(17, 2, 3)).cmap(rampColourMap(8)).body(dirty).bytes()});
     }
     {
         auto bits = [](uint32_t x, uint32_t y) -> uint64_t { return (x ^ (y * 3)) & 0x1F; };
         Bytes unmasked = planarBody(21, 4, 5, false, bits);
         Bytes masked = planarBody(21, 4, 5, true, bits, 0xA5);
         pairs.push_back({"masking 1 skips the mask plane",
-                         IlbmBuilder().bmhd(header(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
-                         IlbmBuilder().bmhd(header(21, 4, 5, 0, 1)).cmap(rampColourMap(32)).body(masked).bytes()});
+                         IlbmBuilder().bmhd(bitmapHeader(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
+                         IlbmBuilder().bmhd(bitmapHeader(21, 4, 5, 0, 1)).cmap(rampColourMap(32)).body(masked).bytes()});
         pairs.push_back({"masking 2 adds no plane",
-                         IlbmBuilder().bmhd(header(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
-                         IlbmBuilder().bmhd(header(21, 4, 5, 0, 2)).cmap(rampColourMap(32)).body(unmasked).bytes()});
+                         IlbmBuilder().bmhd(bitmapHeader(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
+                         IlbmBuilder().bmhd(bitmapHeader(21, 4, 5, 0, 2)).cmap(rampColourMap(32)).body(unmasked).bytes()});
         pairs.push_back({"masking 1 packed",
-                         IlbmBuilder().bmhd(header(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
-                         IlbmBuilder().bmhd(header(21, 4, 5, 1, 1)).cmap(rampColourMap(32)).packedBody(masked).bytes()});
+                         IlbmBuilder().bmhd(bitmapHeader(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
+                         IlbmBuilder().bmhd(bitmapHeader(21, 4, 5, 1, 1)).cmap(rampColourMap(32)).packedBody(masked).bytes()});
         // A plain body longer than height x S: the surplus is ignored.
         Bytes longer = unmasked;
         for (int i = 0; i < 50; ++i) longer.push_back(uint8_t(random()));
         pairs.push_back({"longer plain body",
-                         IlbmBuilder().bmhd(header(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
-                         IlbmBuilder().bmhd(header(21, 4, 5)).cmap(rampColourMap(32)).body(longer).bytes()});
+                         IlbmBuilder().bmhd(bitmapHeader(21, 4, 5)).cmap(rampColourMap(32)).body(unmasked).bytes(),
+                         IlbmBuilder().bmhd(bitmapHeader(21, 4, 5)).cmap(rampColourMap(32)).body(longer).bytes()});
     }
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.name);
@@ -310,7 +299,7 @@ TEST(Conversion, PackedResultDoesNotDependOnTheBodyLength)
     TempDir dir;
     Bytes body = planarBody(19, 3, 4, false, [](uint32_t x, uint32_t y) -> uint64_t { return (x + y) & 0xF; });
     IlbmImage image;
-    Bytes reference = decode(image, dir, IlbmBuilder().bmhd(header(19, 3, 4, 1)).cmap(rampColourMap(16)).packedBody(body).bytes());
+    Bytes reference = decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(19, 3, 4, 1)).cmap(rampColourMap(16)).packedBody(body).bytes());
     for (uint32_t bodyLength : {0u, 1u, 5u, 4294967295u}) {
         SCOPED_TRACE("body length " + std::to_string(bodyLength));
         testing::internal::CaptureStdout();
@@ -327,7 +316,7 @@ TEST(Conversion, ShortPlainBodyFillsFromTheLastBufferRow)
     // and a missing byte read as zero bits; the top buffer row (picture row 2) stays black.
     IlbmImage image;
     Bytes rgb = decode(image, dir,
-                       IlbmBuilder().bmhd(header(4, 3, 1)).cmap({1, 1, 1, 9, 9, 9}).body({0xF0, 0xFF, 0xA0}).bytes());
+                       IlbmBuilder().bmhd(bitmapHeader(4, 3, 1)).cmap({1, 1, 1, 9, 9, 9}).body({0xF0, 0xFF, 0xA0}).bytes());
     // Buffer row 0 is picture row 2 (unreached), row 1 is picture row 1 (A0), row 2 picture row 0 (F0).
     const Bytes expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                 9, 9, 9, 1, 1, 1, 9, 9, 9, 1, 1, 1,
@@ -344,17 +333,17 @@ TEST(Conversion, MissingColourMapEntriesAreBlack)
         Bytes rgb;
     } cases[] = {
         {"index beyond a 2-entry map",
-         IlbmBuilder().bmhd(header(4, 1, 2)).cmap({1, 2, 3, 4, 5, 6}).body({0x50, 0, 0x30, 0}).bytes(),
+         IlbmBuilder().bmhd(bitmapHeader(4, 1, 2)).cmap({1, 2, 3, 4, 5, 6}).body({0x50, 0, 0x30, 0}).bytes(),
          {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}},
         {"no colour map at all",
-         IlbmBuilder().bmhd(header(2, 1, 2)).body({0x40, 0, 0xC0, 0}).bytes(), {0, 0, 0, 0, 0, 0, 0, 0}},
+         IlbmBuilder().bmhd(bitmapHeader(2, 1, 2)).body({0x40, 0, 0xC0, 0}).bytes(), {0, 0, 0, 0, 0, 0, 0, 0}},
         {"partial last entry does not count",
-         IlbmBuilder().bmhd(header(2, 1, 1)).cmap({1, 2, 3, 7, 7}).body({0x40, 0}).bytes(), {1, 2, 3, 0, 0, 0, 0, 0}},
+         IlbmBuilder().bmhd(bitmapHeader(2, 1, 1)).cmap({1, 2, 3, 7, 7}).body({0x40, 0}).bytes(), {1, 2, 3, 0, 0, 0, 0, 0}},
         {"EHB index beyond the map",
-         IlbmBuilder().bmhd(header(1, 1, 6)).cmap({1, 2, 3}).camg(0x80).body({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0}).bytes(),
+         IlbmBuilder().bmhd(bitmapHeader(1, 1, 6)).cmap({1, 2, 3}).camg(0x80).body({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0}).bytes(),
          {0, 0, 0, 0}},
         {"HAM row start without entry 0",
-         IlbmBuilder().bmhd(header(1, 1, 6)).cmap({}).camg(0x800).body({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0}).bytes(),
+         IlbmBuilder().bmhd(bitmapHeader(1, 1, 6)).cmap({}).camg(0x800).body({0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0}).bytes(),
          {0x10, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -370,11 +359,11 @@ TEST(Conversion, BodyBeforeTheHeaderUsesTheRecordsHeader)
 {
     TempDir dir;
     IlbmImage image;
-    decode(image, dir, IlbmBuilder().bmhd(header(5, 2, 1)).cmap({1, 1, 1, 2, 2, 2}).body({0, 0, 0, 0}).bytes());
+    decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(5, 2, 1)).cmap({1, 1, 1, 2, 2, 2}).body({0, 0, 0, 0}).bytes());
     image.release();
     Bytes file = IlbmBuilder()
                      .body({0xF8, 0x00, 0x00, 0x00})
-                     .bmhd(header(8, 1, 1))
+                     .bmhd(bitmapHeader(8, 1, 1))
                      .bytes();
     LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("early-body.iff"), file));
     ASSERT_TRUE(outcome.result);
@@ -409,7 +398,7 @@ TEST(Conversion, BodyAheadOfHeaderAfterAHeaderWithZeroPlanes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BitmapHeader broken = header(4, 1, 0, c.compression, c.masking);
+        BitmapHeader broken = bitmapHeader(4, 1, 0, c.compression, c.masking);
         IlbmImage image;
         LoadOutcome first = loadCaptured(image, IlbmBuilder().bmhd(broken).write(dir.file("broken.iff")));
         ASSERT_FALSE(first.result);
@@ -417,7 +406,7 @@ TEST(Conversion, BodyAheadOfHeaderAfterAHeaderWithZeroPlanes)
         IlbmBuilder second;
         second.cmap({0x8F, 0x3A, 0xF1, 0x72, 0xE0, 0x1D, 0xDC, 0xB8, 0x8E});
         if (c.withCamg) second.camg(0x80);
-        Bytes file = second.body(c.body).bmhd(header(37, 6, 24)).bytes();
+        Bytes file = second.body(c.body).bmhd(bitmapHeader(37, 6, 24)).bytes();
         LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("body-first.iff"), file));
         EXPECT_TRUE(outcome.result) << outcome.trace;
         Bytes expected;
@@ -435,10 +424,10 @@ TEST(Conversion, AllocationFailuresLeaveTheRecordAsStated)
     {
         SCOPED_TRACE("RGB picture beyond the limit after a good picture");
         Bytes file = IlbmBuilder()
-                         .bmhd(header(4, 1, 1))
+                         .bmhd(bitmapHeader(4, 1, 1))
                          .cmap({1, 2, 3, 4, 5, 6})
                          .body({0xF0, 0})
-                         .bmhd(header(65535, 65535, 1))
+                         .bmhd(bitmapHeader(65535, 65535, 1))
                          .body({0, 0})
                          .bytes();
         IlbmImage image;
@@ -454,7 +443,7 @@ TEST(Conversion, AllocationFailuresLeaveTheRecordAsStated)
     }
     {
         SCOPED_TRACE("24 planes: the deep table stays");
-        Bytes file = IlbmBuilder().bmhd(header(40000, 40000, 24)).cmap(rampColourMap(8)).body({0, 0}).bytes();
+        Bytes file = IlbmBuilder().bmhd(bitmapHeader(40000, 40000, 24)).cmap(rampColourMap(8)).body({0, 0}).bytes();
         IlbmImage image;
         LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("deep.iff"), file));
         EXPECT_FALSE(outcome.result);
@@ -466,7 +455,7 @@ TEST(Conversion, AllocationFailuresLeaveTheRecordAsStated)
     }
     {
         SCOPED_TRACE("packed 65535 x 65535 x 24: no body");
-        Bytes file = IlbmBuilder().bmhd(header(4, 1, 1)).body({0, 0}).bmhd(header(65535, 65535, 24, 1)).body({0x80, 0x80}).bytes();
+        Bytes file = IlbmBuilder().bmhd(bitmapHeader(4, 1, 1)).body({0, 0}).bmhd(bitmapHeader(65535, 65535, 24, 1)).body({0x80, 0x80}).bytes();
         IlbmImage image;
         LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("packed.iff"), file));
         EXPECT_FALSE(outcome.result);
