@@ -61,7 +61,7 @@ def load_module(name, path):
     return module
 
 
-samples = load_module("brackwen_make_samples", ROOT / "scripts" / "make-samples")
+from e2e_samples import samples  # noqa: E402  (the writer of scripts/make-samples)
 
 
 def wait_until(probe, timeout=5.0, interval=0.05):

@@ -4,8 +4,6 @@ field chosen, using the ILBM writer of scripts/make-samples.
 
 With BRACKWEN_E2E_SCREENSHOTS=DIR set, the properties and About scenarios also save a picture of
 each dialog there (scripts/dialog-screenshots uses this)."""
-import importlib.machinery
-import importlib.util
 import os
 import struct
 import subprocess
@@ -36,16 +34,7 @@ PROPERTIES_FIELDS = {
 ABOUT_FIELDS = {1031: "vendor", 1030: "renderer", 1032: "version"}
 
 
-def _load_samples():
-    path = ROOT / "scripts" / "make-samples"
-    loader = importlib.machinery.SourceFileLoader("brackwen_make_samples", str(path))
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
-
-
-samples = _load_samples()
+from e2e_samples import samples  # noqa: E402
 
 
 # ----------------------------------------------------------------- pictures

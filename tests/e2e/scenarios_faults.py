@@ -5,13 +5,10 @@ viewer can hold.
 
 A scenario function may carry `expected_failure = "why"`: it shows a known fault and stays out of
 the default run (run_e2e.py skips it unless it is named with --only)."""
-import importlib.machinery
-import importlib.util
 import struct
 import sys
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
 
 CMD_EXIT = 1002
 VK_PRIOR, VK_NEXT = 0x21, 0x22
@@ -24,16 +21,7 @@ TITLE = "Brackwen"
 LAST_TRACE_LINE = "Destructor Function: Allocated RAM has been restored!"
 
 
-def _load_samples():
-    path = ROOT / "scripts" / "make-samples"
-    loader = importlib.machinery.SourceFileLoader("brackwen_make_samples", str(path))
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
-
-
-samples = _load_samples()
+from e2e_samples import samples  # noqa: E402
 chunk = samples.chunk
 
 
