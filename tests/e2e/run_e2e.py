@@ -204,6 +204,24 @@ class Picture:
         self.source = source  # where the expectation came from
 
 
+def pixel_mismatch(rows):
+    """None when every row matches, else how many pixels differ and the first of them. Each row is
+    (client row, client column of its first pixel, screen bytes, expected bytes)."""
+    bad, first_bad = 0, None
+    for row, x, got, want in rows:
+        if got == want:
+            continue
+        for i in range(0, len(want), 3):
+            if got[i:i + 3] != want[i:i + 3]:
+                bad += 1
+                if first_bad is None:
+                    first_bad = (x + i // 3, row, tuple(got[i:i + 3]), tuple(want[i:i + 3]))
+    if not bad:
+        return None
+    x, y, got, want = first_bad
+    return f"{bad} pixels differ, first at client ({x}, {y}): screen {got}, expected {want}"
+
+
 def expected_client(picture, zoom, client_width, client_height, placed_as=None):
     """The client area's rows (bytes, top row first) with the picture drawn from the lower-left
     corner of its centred place, zoom times enlarged, black around it. placed_as: the (width,
@@ -363,23 +381,13 @@ class Session:
         wanted = expected_client(picture, zoom, width, height, placed_as) if picture else \
             [b"\0" * (3 * width)] * height
         first_x, last_x = max(0, ox), min(screen_w, ox + width)
-        bad = 0
-        first_bad = None
-        for row in range(max(0, -oy), min(height, screen_h - oy)):
-            start = ((oy + row) * screen_w + first_x) * 3
-            got = pixels[start:start + (last_x - first_x) * 3]
-            want = wanted[row][(first_x - ox) * 3:(last_x - ox) * 3]
-            if got != want:
-                for i in range(0, len(got), 3):
-                    if got[i:i + 3] != want[i:i + 3]:
-                        bad += 1
-                        if first_bad is None:
-                            first_bad = (first_x - ox + i // 3, row, tuple(got[i:i + 3]),
-                                         tuple(want[i:i + 3]))
-        if bad == 0:
-            return None
-        x, y, got, want = first_bad
-        return f"{bad} pixels differ, first at client ({x}, {y}): screen {got}, expected {want}"
+
+        def rows():
+            for row in range(max(0, -oy), min(height, screen_h - oy)):
+                start = ((oy + row) * screen_w + first_x) * 3
+                yield (row, first_x - ox, pixels[start:start + (last_x - first_x) * 3],
+                       wanted[row][(first_x - ox) * 3:(last_x - ox) * 3])
+        return pixel_mismatch(rows())
 
     def check_client_shows(self, picture, zoom, what, placed_as=None):
         mismatch = wait_until(lambda: self.client_mismatch(picture, zoom, placed_as) is None,

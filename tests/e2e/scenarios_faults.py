@@ -454,30 +454,21 @@ def function_mismatch(s, rgb_of, width, height, zoom):
     x0 = (client_w - zoom * width) >> 1
     y0 = (client_h - zoom * height) >> 1  # from the bottom
     first_x, last_x = max(0, ox), min(screen_w, ox + client_w)
-    bad, first_bad = 0, None
-    for row in range(max(0, -oy), min(client_h, screen_h - oy)):
-        gl_row = client_h - 1 - row - y0
-        picture_row = height - 1 - gl_row // zoom if 0 <= gl_row < zoom * height else None
-        want = bytearray()
-        for sx in range(first_x, last_x):
-            cx = sx - ox - x0
-            if picture_row is None or not 0 <= cx < zoom * width:
-                want += b"\0\0\0"
-            else:
-                want += bytes(rgb_of(cx // zoom, picture_row))
-        start = ((oy + row) * screen_w + first_x) * 3
-        got = pixels[start:start + len(want)]
-        if got != want:
-            for i in range(0, len(want), 3):
-                if got[i:i + 3] != want[i:i + 3]:
-                    bad += 1
-                    if first_bad is None:
-                        first_bad = (first_x - ox + i // 3, row, tuple(got[i:i + 3]),
-                                     tuple(want[i:i + 3]))
-    if not bad:
-        return None
-    x, y, got, want = first_bad
-    return f"{bad} pixels differ, first at client ({x}, {y}): screen {got}, expected {want}"
+
+    def rows():
+        for row in range(max(0, -oy), min(client_h, screen_h - oy)):
+            gl_row = client_h - 1 - row - y0
+            picture_row = height - 1 - gl_row // zoom if 0 <= gl_row < zoom * height else None
+            want = bytearray()
+            for sx in range(first_x, last_x):
+                cx = sx - ox - x0
+                if picture_row is None or not 0 <= cx < zoom * width:
+                    want += b"\0\0\0"
+                else:
+                    want += bytes(rgb_of(cx // zoom, picture_row))
+            start = ((oy + row) * screen_w + first_x) * 3
+            yield row, first_x - ox, pixels[start:start + len(want)], bytes(want)
+    return _runner(s).pixel_mismatch(rows())
 
 
 TWO_COLOURS = [(255, 60, 0), (0, 90, 255)]
