@@ -11,6 +11,24 @@
 #define BRACKWEN_FSEEK64 fseeko
 #endif
 
+bool FileReader::attach(std::FILE* opened, bool owned)
+{
+    if (opened == nullptr) {
+        delete[] buffer;
+        buffer = nullptr;
+        return false;
+    }
+    stream = opened;
+    ownsStream = owned;
+    // The reader does its own buffering.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    next = end = buffer;
+    bufferStart = 0;
+    streamPosition = 0;
+    streamAtBufferEnd = true;
+    return true;
+}
+
 bool FileReader::open(const char* path)
 {
     close();
@@ -18,26 +36,29 @@ bool FileReader::open(const char* path)
     if (buffer == nullptr) {
         return false;
     }
-    stream = std::fopen(path, "rb");
-    if (stream == nullptr) {
-        delete[] buffer;
-        buffer = nullptr;
+    seekable = true;
+    return attach(std::fopen(path, "rb"), true);
+}
+
+bool FileReader::openStandardInput()
+{
+    close();
+    buffer = new (std::nothrow) unsigned char[BUFFER_SIZE];
+    if (buffer == nullptr) {
         return false;
     }
-    // The reader does its own buffering.
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    next = end = buffer;
-    bufferStart = 0;
-    streamAtBufferEnd = true;
-    return true;
+    // Even a redirected file may stand anywhere when handed over, so seeks always read forward.
+    seekable = false;
+    return attach(stdin, false);
 }
 
 void FileReader::close()
 {
-    if (stream != nullptr) {
+    if (stream != nullptr && ownsStream) {
         std::fclose(stream);
-        stream = nullptr;
     }
+    stream = nullptr;
+    ownsStream = false;
     delete[] buffer;
     buffer = nullptr;
     next = end = nullptr;
@@ -46,10 +67,28 @@ void FileReader::close()
 
 bool FileReader::seekStream(uint64_t target)
 {
-    if (target > static_cast<uint64_t>(INT64_MAX)) {
-        return false;
+    if (target == streamPosition) {
+        return true;
     }
-    return BRACKWEN_FSEEK64(stream, static_cast<int64_t>(target), SEEK_SET) == 0;
+    if (seekable) {
+        if (target > static_cast<uint64_t>(INT64_MAX) ||
+            BRACKWEN_FSEEK64(stream, static_cast<int64_t>(target), SEEK_SET) != 0) {
+            return false;
+        }
+        streamPosition = target;
+        return true;
+    }
+    // Only forward: the buffer is empty whenever a seek is due, so it serves as scratch.
+    while (streamPosition < target) {
+        const uint64_t left = target - streamPosition;
+        const size_t want = left < BUFFER_SIZE ? static_cast<size_t>(left) : BUFFER_SIZE;
+        const size_t got = std::fread(buffer, 1, want, stream);
+        streamPosition += got;
+        if (got != want) {
+            return false;
+        }
+    }
+    return target == streamPosition;
 }
 
 bool FileReader::refill()
@@ -67,6 +106,7 @@ bool FileReader::refill()
         streamAtBufferEnd = true;
     }
     const size_t got = std::fread(buffer, 1, BUFFER_SIZE, stream);
+    streamPosition += got;
     bufferStart = here;
     next = buffer;
     end = buffer + got;
@@ -91,6 +131,7 @@ size_t FileReader::read(void* destination, size_t count)
                     streamAtBufferEnd = true;
                 }
                 const size_t got = std::fread(out + done, 1, remaining, stream);
+                streamPosition += got;
                 done += got;
                 bufferStart = here + got;
                 next = end = buffer;

@@ -1,5 +1,6 @@
 // Buffered binary input for the decoder: byte and block reads, a 64-bit position and forward seeks
-// that may carry the position past the end of the file (later reads then come up short).
+// that may carry the position past the end of the file (later reads then come up short). Reads a
+// named file or standard input; on a stream that cannot seek, a forward seek reads and drops bytes.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,8 @@ public:
     FileReader& operator=(const FileReader&) = delete;
 
     bool open(const char* path);
+    // Standard input, positions counted from where it stands now; left open by close().
+    bool openStandardInput();
     void close();
     bool isOpen() const { return stream != nullptr; }
 
@@ -44,8 +47,12 @@ private:
     static constexpr size_t BUFFER_SIZE = 64 * 1024;
 
     bool seekStream(uint64_t target);
+    bool attach(std::FILE* opened, bool owned);
 
     std::FILE* stream = nullptr;
+    bool ownsStream = false;
+    bool seekable = false;         // fseek works on the stream; otherwise seeks read forward
+    uint64_t streamPosition = 0;   // where the stream stands, in the reader's positions
     unsigned char* buffer = nullptr;
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;

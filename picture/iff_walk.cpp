@@ -65,7 +65,12 @@ bool IlbmImage::loadFile(const char* path)
     if (!file.open(path)) {
         return fail("Failed to open the Amiga IFF file!");
     }
-    traceLine("IFF Filename = ", path);
+    return loadFrom(file, path);
+}
+
+bool IlbmImage::loadFrom(FileReader& file, const char* name)
+{
+    traceLine("IFF Filename = ", name);
     traceEmptyLine();
 
     unsigned char bytes[4];

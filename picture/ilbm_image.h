@@ -49,6 +49,8 @@ public:
     IlbmImage& operator=(const IlbmImage&) = delete;
 
     bool loadFile(const char* path);
+    // The same walk over a reader opened elsewhere (standard input, say); name goes into the trace.
+    bool loadFrom(FileReader& file, const char* name);
     bool release();
     bool isLoaded() const;
     int32_t getAttribute(const char* key) const;

@@ -1,32 +1,58 @@
 // Trace lines on standard output, flushed one by one so they interleave correctly with anything
-// else that shares the stream.
+// else that shares the stream; or, per thread, dropped or appended to a text the thread collects.
 #include "trace.h"
 
 #include <cstdio>
 
+namespace {
+
+thread_local TraceTarget threadTarget = TraceTarget::StandardOutput;
+thread_local std::string* threadCollector = nullptr;
+
+void emit(const char* text, const char* value, const char* suffix)
+{
+    switch (threadTarget) {
+    case TraceTarget::Nothing:
+        return;
+    case TraceTarget::Collector:
+        threadCollector->append(text).append(value).append(suffix).push_back('\n');
+        return;
+    case TraceTarget::StandardOutput:
+        std::fputs(text, stdout);
+        std::fputs(value, stdout);
+        std::fputs(suffix, stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return;
+    }
+}
+
+} // namespace
+
+void setThreadTraceTarget(TraceTarget target, std::string* collector)
+{
+    threadTarget = target == TraceTarget::Collector && collector == nullptr ? TraceTarget::Nothing : target;
+    threadCollector = collector;
+}
+
 void traceLine(const char* text)
 {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    emit(text, "", "");
 }
 
 void traceLine(const char* text, const char* value)
 {
-    std::fputs(text, stdout);
-    std::fputs(value, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    emit(text, value, "");
 }
 
 void traceLine(const char* text, uint32_t number, const char* suffix)
 {
-    std::printf("%s%lu%s\n", text, static_cast<unsigned long>(number), suffix);
-    std::fflush(stdout);
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%lu", static_cast<unsigned long>(number));
+    emit(text, digits, suffix);
 }
 
 void traceEmptyLine()
 {
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    emit("", "", "");
 }

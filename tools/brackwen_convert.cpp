@@ -1,24 +1,24 @@
-// brackwen-convert INPUT OUTPUT: decodes an IFF ILBM file with the viewer's own decoder and writes the
-// finished picture, top row first, as binary PPM (.ppm) or PNG (.png). Standard output carries the
-// decoder's trace unchanged; errors go to standard error. The output appears whole or not at all: it is
-// written to a temporary file beside it and renamed into place.
-#include "ilbm_image.h"
+// brackwen-convert: the decoder on the command line, ILBM in, PPM or PNG out, one picture named in
+// and out or many pictures at once. Here: the command line and the choice between the two forms;
+// the work is in convert_file.cpp and batch_conversion.cpp.
+#include "batch_conversion.h"
+#include "convert_file.h"
+#include "trace.h"
 
-#include <png.h>
-
-#include <cerrno>
-#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef _WIN32
-#include <process.h>
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
 #else
 #include <unistd.h>
 #endif
@@ -27,214 +27,202 @@ namespace {
 
 const char* const USAGE =
     "usage: brackwen-convert INPUT OUTPUT\n"
-    "Decodes the IFF ILBM file INPUT and writes its picture to OUTPUT as binary PPM (.ppm) or PNG (.png).\n"
-    "The decoder's trace goes to standard output. Exit status: 0 done, 1 failed, 2 wrong arguments.\n";
-
-// Large enough that a PPM goes out in a handful of writes, small beside any picture worth timing.
-constexpr size_t OUTPUT_BUFFER_BYTES = 1u << 20;
-
-enum class OutputFormat { None, Ppm, Png };
+    "       brackwen-convert [-o DIR] [-f ppm|png] [-j N] INPUT...\n"
+    "Decodes IFF ILBM pictures with the viewer's own decoder and writes them as binary PPM or PNG.\n"
+    "\n"
+    "  INPUT OUTPUT  one picture; OUTPUT ends in .ppm or .png, or is - for PPM on standard output\n"
+    "                (which implies -q); INPUT - reads standard input\n"
+    "  INPUT...      many pictures, each written under its base name with the format's extension\n"
+    "  -o DIR        write the outputs into the folder DIR (default: beside each input)\n"
+    "  -f ppm|png    the outputs' format (default: ppm)\n"
+    "  -j N          convert N files at a time (default: the number of cores)\n"
+    "  -q, --quiet   no trace on standard output\n"
+    "  -h, --help    print this text\n"
+    "  --            what follows are inputs, even names that begin with -\n"
+    "\n"
+    "Standard output carries the decoder's trace (in a batch each file's whole, in input order).\n"
+    "Each failure is one line on standard error; a batch on a terminal also shows its progress there.\n"
+    "An output appears whole or not at all, and only a regular file is ever replaced.\n"
+    "Exit status: 0 all written, 1 any failed, 2 wrong arguments.\n";
 
 enum ExitCode { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
-bool endsWithIgnoringCase(const std::string& text, const char* suffix)
-{
-    const size_t suffixLength = std::strlen(suffix);
-    if (text.size() < suffixLength) return false;
-    for (size_t i = 0; i < suffixLength; ++i) {
-        char c = text[text.size() - suffixLength + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
-    }
-    return true;
-}
+constexpr unsigned MAX_JOBS = 1024;
 
-OutputFormat formatFromName(const std::string& path)
-{
-    if (endsWithIgnoringCase(path, ".ppm")) return OutputFormat::Ppm;
-    if (endsWithIgnoringCase(path, ".png")) return OutputFormat::Png;
-    return OutputFormat::None;
-}
-
-// rgbData holds the picture bottom row first; this walks it top row first.
-const unsigned char* pictureRow(const IlbmImage& image, uint32_t topRow)
-{
-    return image.rgbData + static_cast<size_t>(image.rgbHeight - 1 - topRow) * image.rgbRowStride();
-}
-
-bool writePpm(const IlbmImage& image, std::FILE* file)
-{
-    if (std::fprintf(file, "P6\n%lu %lu\n255\n", static_cast<unsigned long>(image.rgbWidth),
-                     static_cast<unsigned long>(image.rgbHeight)) < 0) {
-        return false;
-    }
-    const size_t rowBytes = static_cast<size_t>(image.rgbWidth) * 3;
-    for (uint32_t row = 0; row < image.rgbHeight; ++row) {
-        if (std::fwrite(pictureRow(image, row), 1, rowBytes, file) != rowBytes) return false;
-    }
-    return true;
-}
-
-struct PngFailure {
-    std::jmp_buf jump;
-    char message[256];
+struct CommandLine {
+    bool quiet = false;
+    bool batchOption = false;  // -o, -f or -j: the many-file form
+    std::string outputFolder;
+    OutputFormat format = OutputFormat::Ppm;
+    unsigned jobs = 0;  // 0: the number of cores
+    std::vector<std::string> operands;
 };
 
-void onPngError(png_structp png, png_const_charp message)
+int wrongArguments(const std::string& complaint, bool withUsage = true)
 {
-    PngFailure* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
-    std::snprintf(failure->message, sizeof failure->message, "%s", message);
-    std::longjmp(failure->jump, 1);
+    if (!complaint.empty()) std::fprintf(stderr, "brackwen-convert: %s\n", complaint.c_str());
+    if (withUsage) std::fputs(USAGE, stderr);
+    return EXIT_USAGE;
 }
 
-void onPngWarning(png_structp, png_const_charp) {}
-
-// libpng reports errors by longjmp, so nothing with a destructor lives in this frame.
-bool writePng(const IlbmImage& image, std::FILE* file, char* errorText, size_t errorTextSize)
+bool parseJobs(const std::string& text, unsigned& jobs)
 {
-    PngFailure failure;
-    failure.message[0] = '\0';
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning);
-    if (png == nullptr) {
-        std::snprintf(errorText, errorTextSize, "out of memory");
-        return false;
+    if (text.empty() || text.size() > 4) return false;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<unsigned>(c - '0');
     }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(errorText, errorTextSize, "out of memory");
-        return false;
-    }
-    if (setjmp(failure.jump) != 0) {
-        png_destroy_write_struct(&png, &info);
-        std::snprintf(errorText, errorTextSize, "%s", failure.message);
-        return false;
-    }
-    png_init_io(png, file);
-    // Speed over the last few per cent of size: the converter's job is a faithful picture, quickly.
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, image.rgbWidth, image.rgbHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (uint32_t row = 0; row < image.rgbHeight; ++row) {
-        png_write_row(png, pictureRow(image, row));
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    if (value == 0 || value > MAX_JOBS) return false;
+    jobs = value;
     return true;
 }
 
-unsigned long processId()
+bool parseFormat(std::string text, OutputFormat& format)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (text == "ppm") format = OutputFormat::Ppm;
+    else if (text == "png") format = OutputFormat::Png;
+    else return false;
+    return true;
+}
+
+// Fills the command line, or returns the complaint that makes it wrong.
+bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
+{
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg == "-" || arg[0] != '-') {
+            line.operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-q" || arg == "--quiet") {
+            line.quiet = true;
+            continue;
+        }
+        const char option = arg.size() >= 2 ? arg[1] : '\0';
+        if (arg.size() < 2 || arg[0] != '-' || (option != 'o' && option != 'f' && option != 'j') ||
+            (arg.size() > 2 && arg[1] == '-')) {
+            complaint = "unknown option " + arg;
+            return false;
+        }
+        std::string value;
+        if (arg.size() > 2) {
+            value = arg.substr(2);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            complaint = std::string("option -") + option + " needs a value";
+            return false;
+        }
+        line.batchOption = true;
+        if (option == 'o') {
+            line.outputFolder = value;
+        } else if (option == 'f' && !parseFormat(value, line.format)) {
+            complaint = "-f takes ppm or png, not " + value;
+            return false;
+        } else if (option == 'j' && !parseJobs(value, line.jobs)) {
+            complaint = "-j takes a number of files from 1 to " + std::to_string(MAX_JOBS) + ", not " + value;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool asksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
+
+void useBinaryStandardStreams()
 {
 #ifdef _WIN32
-    return static_cast<unsigned long>(_getpid());
-#else
-    return static_cast<unsigned long>(getpid());
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
 #endif
 }
 
-bool replaceFile(const std::string& from, const std::string& to)
+int convertOne(const CommandLine& line)
 {
-#ifdef _WIN32
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-    return std::rename(from.c_str(), to.c_str()) == 0;
-#endif
+    FileConversion conversion;
+    conversion.input = line.operands[0];
+    conversion.output = line.operands[1];
+    if (conversion.output != "-") formatFromName(conversion.output, conversion.format);
+    // The picture owns standard output when it goes there.
+    setThreadTraceTarget(line.quiet || conversion.output == "-" ? TraceTarget::Nothing : TraceTarget::StandardOutput);
+    ConversionFailure failure;
+    if (convertFile(conversion, failure)) return EXIT_OK;
+    std::fprintf(stderr, "%s\n", failureLine(conversion, failure, false).c_str());
+    return EXIT_FAILED;
 }
 
-// Creates a file of a fresh name beside the output; "x" keeps it from ever opening someone else's file.
-std::FILE* createTemporaryBeside(const std::string& outputPath, std::string& temporaryPath)
+// The output beside the input, or in the folder: the input's name with the format's extension.
+std::string outputFor(const std::string& input, const CommandLine& line)
 {
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = outputPath + ".tmp" + std::to_string(processId()) + "-" + std::to_string(attempt);
-        std::FILE* file = std::fopen(temporaryPath.c_str(), "wbx");
-        if (file != nullptr || errno != EEXIST) return file;
-    }
-    return nullptr;
+    std::filesystem::path name = std::filesystem::path(input).filename();
+    name.replace_extension(line.format == OutputFormat::Png ? ".png" : ".ppm");
+    const std::filesystem::path folder =
+        line.outputFolder.empty() ? std::filesystem::path(input).parent_path() : std::filesystem::path(line.outputFolder);
+    return (folder / name).string();
 }
 
-// The output is replaced by a rename, which would swap a device or a pipe for a plain file: only a
-// regular file (or no file yet) may stand under that name.
-bool mayReplace(const std::string& outputPath)
+int convertMany(const CommandLine& line)
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(outputPath, error);
-    return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+    if (!line.outputFolder.empty()) {
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(line.outputFolder, error);
+        if (!std::filesystem::exists(status)) {
+            return wrongArguments("output folder " + line.outputFolder + " does not exist", false);
+        }
+        if (!std::filesystem::is_directory(status)) {
+            return wrongArguments("output folder " + line.outputFolder + " is not a folder", false);
+        }
+    }
+    std::vector<FileConversion> files;
+    files.reserve(line.operands.size());
+    for (const std::string& input : line.operands) {
+        if (input == "-") {
+            return wrongArguments("standard input has no name to write an output under; use brackwen-convert - OUTPUT");
+        }
+        FileConversion conversion;
+        conversion.input = input;
+        conversion.output = outputFor(input, line);
+        conversion.format = line.format;
+        files.push_back(conversion);
+    }
+    BatchSettings settings;
+    const unsigned cores = std::thread::hardware_concurrency();
+    settings.jobs = line.jobs != 0 ? line.jobs : cores != 0 ? cores : 1;
+    settings.quiet = line.quiet;
+    settings.showProgress = files.size() > 1 && isatty(fileno(stderr));
+    return convertBatch(files, settings) == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
-bool writePicture(const IlbmImage& image, OutputFormat format, const std::string& outputPath)
-{
-    if (!mayReplace(outputPath)) {
-        std::fprintf(stderr, "brackwen-convert: cannot write %s: not a regular file\n", outputPath.c_str());
-        return false;
-    }
-    std::string temporaryPath;
-    std::FILE* file = createTemporaryBeside(outputPath, temporaryPath);
-    if (file == nullptr) {
-        std::fprintf(stderr, "brackwen-convert: cannot write %s: %s\n", outputPath.c_str(), std::strerror(errno));
-        return false;
-    }
-    // glibc ignores the size unless it is handed the buffer; without one, every row is its own write.
-    char* buffer = new (std::nothrow) char[OUTPUT_BUFFER_BYTES];
-    if (buffer != nullptr) std::setvbuf(file, buffer, _IOFBF, OUTPUT_BUFFER_BYTES);
-
-    char pngError[256] = "";
-    bool written = format == OutputFormat::Ppm ? writePpm(image, file)
-                                               : writePng(image, file, pngError, sizeof pngError);
-    int writeErrno = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        writeErrno = errno;
-    }
-    delete[] buffer;
-    if (written && !replaceFile(temporaryPath, outputPath)) {
-        written = false;
-        writeErrno = errno;
-    }
-    if (!written) {
-        std::remove(temporaryPath.c_str());
-        const char* reason = pngError[0] != '\0' ? pngError : std::strerror(writeErrno);
-        std::fprintf(stderr, "brackwen-convert: cannot write %s: %s\n", outputPath.c_str(), reason);
-    }
-    return written;
-}
-
-// The record lives only inside this call, so its destructor writes the trace's last line before exit.
-int convert(const char* inputPath, const std::string& outputPath, OutputFormat format)
-{
-    IlbmImage image;
-    if (!image.loadFile(inputPath)) return EXIT_FAILED;  // the error box has said why
-    if (!image.isLoaded() || image.rgbWidth == 0 || image.rgbHeight == 0) {
-        std::fprintf(stderr, "brackwen-convert: %s holds no picture (no BODY chunk after a valid BMHD)\n",
-                     inputPath);
-        return EXIT_FAILED;
-    }
-    return writePicture(image, format, outputPath) ? EXIT_OK : EXIT_FAILED;
-}
-
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    bool unknownOption = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(USAGE, stdout);
-            return EXIT_OK;
-        }
-        // A file whose name begins with '-' can still be given as ./-name.
-        unknownOption = unknownOption || argv[i][0] == '-';
+    if (asksForHelp(argc, argv)) {
+        std::fputs(USAGE, stdout);
+        return EXIT_OK;
     }
-    if (argc != 3 || unknownOption) {
-        std::fputs(USAGE, stderr);
-        return EXIT_USAGE;
-    }
-    const std::string outputPath = argv[2];
-    const OutputFormat format = formatFromName(outputPath);
-    if (format == OutputFormat::None) {
-        std::fprintf(stderr, "brackwen-convert: %s: OUTPUT must end in .ppm or .png\n", argv[2]);
-        std::fputs(USAGE, stderr);
-        return EXIT_USAGE;
-    }
-    return convert(argv[1], outputPath, format);
+    CommandLine line;
+    std::string complaint;
+    if (!parse(argc, argv, line, complaint)) return wrongArguments(complaint);
+    if (line.operands.empty()) return wrongArguments("");
+    useBinaryStandardStreams();
+    OutputFormat format;
+    const bool oneNamedOutput = !line.batchOption && line.operands.size() == 2 &&
+                                (line.operands[1] == "-" || formatFromName(line.operands[1], format));
+    return oneNamedOutput ? convertOne(line) : convertMany(line);
 }

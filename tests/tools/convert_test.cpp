@@ -5,8 +5,10 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +119,29 @@ std::string smallPictureTrace(const std::string& path)
            "Destructor Function: Allocated RAM has been restored!\n";
 }
 
+// The small picture as a PPM holds it.
+std::string smallPicturePpm()
+{
+    std::string ppm = "P6\n3 2\n255\n";
+    ppm.append(SMALL_PICTURE_PIXELS.begin(), SMALL_PICTURE_PIXELS.end());
+    return ppm;
+}
+
+// The small picture with a chunk to skip that is longer than any read buffer, and a pixel aspect.
+Bytes smallPictureWithLongSkip()
+{
+    Bytes header = HEADER_3X2;
+    header[14] = 10;  // xAspect
+    header[15] = 11;  // yAspect
+    return form("ILBM", {chunk("BMHD", header), chunk("CMAP", PALETTE_4), chunk("ANNO", Bytes(200001, 'a')),
+                         chunk("BODY", BODY_3X2)});
+}
+
+Bytes otherForm()
+{
+    return form("8SVX", {});
+}
+
 std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -137,6 +162,11 @@ struct RunResult {
     std::string err;
 };
 
+struct RunOptions {
+    const Bytes* standardInput = nullptr;  // fed through a pipe, which cannot seek
+    bool errorOnTerminal = false;          // standard error on a pseudo-terminal
+};
+
 class ConvertTest : public ::testing::Test {
 protected:
     fs::path dir;
@@ -150,15 +180,27 @@ protected:
 
     void TearDown() override { fs::remove_all(dir); }
 
-    RunResult run(const std::vector<std::string>& args)
+    RunResult run(const std::vector<std::string>& args, const RunOptions& options = RunOptions())
     {
         const fs::path outPath = dir / "captured.stdout";
         const fs::path errPath = dir / "captured.stderr";
         RunResult result;
+        int inputPipe[2] = {-1, -1};
+        int terminal = -1, terminalChild = -1;
+        if (options.standardInput != nullptr && pipe(inputPipe) != 0) return result;
+        if (options.errorOnTerminal && openpty(&terminal, &terminalChild, nullptr, nullptr, nullptr) != 0) return result;
         const pid_t child = fork();
         if (child == 0) {
             if (std::freopen(outPath.c_str(), "w", stdout) == nullptr) _exit(127);
-            if (std::freopen(errPath.c_str(), "w", stderr) == nullptr) _exit(127);
+            if (options.errorOnTerminal) {
+                if (dup2(terminalChild, 2) < 0) _exit(127);
+            } else if (std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
+                _exit(127);
+            }
+            if (options.standardInput != nullptr) {
+                if (dup2(inputPipe[0], 0) < 0) _exit(127);
+                close(inputPipe[1]);
+            }
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(BRACKWEN_CONVERT_PATH));
             for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -166,12 +208,30 @@ protected:
             execv(BRACKWEN_CONVERT_PATH, argv.data());
             _exit(127);
         }
+        if (options.standardInput != nullptr) {
+            close(inputPipe[0]);
+            const Bytes& data = *options.standardInput;
+            for (size_t done = 0; done < data.size();) {
+                const ssize_t written = write(inputPipe[1], data.data() + done, data.size() - done);
+                if (written <= 0) break;
+                done += static_cast<size_t>(written);
+            }
+            close(inputPipe[1]);
+        }
+        std::string terminalText;
+        if (options.errorOnTerminal) {
+            close(terminalChild);
+            char chunk[4096];
+            ssize_t got;
+            while ((got = read(terminal, chunk, sizeof chunk)) > 0) terminalText.append(chunk, static_cast<size_t>(got));
+            close(terminal);
+        }
         int status = 0;
         if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
             result.exitCode = WEXITSTATUS(status);
         }
         result.out = readFile(outPath);
-        result.err = readFile(errPath);
+        result.err = options.errorOnTerminal ? terminalText : readFile(errPath);
         fs::remove(outPath);
         fs::remove(errPath);
         return result;
@@ -316,12 +376,15 @@ TEST_F(ConvertTest, WrongArgumentsPrintTheUsageAndExitTwo)
     };
     const Case cases[] = {
         {"no argument", {}},
-        {"input only", {in}},
-        {"one argument too many", {in, out, out}},
-        {"unknown output type", {in, (dir / "out.jpg").string()}},
-        {"output without extension", {in, (dir / "out").string()}},
+        {"options but no input", {"-q", "-j", "2"}},
         {"unknown option", {"-x", in, out}},
-        {"unknown option in place of the input", {"--quiet", out}},
+        {"unknown long option", {"--quit", in, out}},
+        {"unknown format", {"-f", "jpg", in}},
+        {"no format given", {in, "-f"}},
+        {"no folder given", {in, "-o"}},
+        {"no job count", {"-j", "0", in}},
+        {"job count not a number", {"-j", "four", in}},
+        {"standard input in a batch", {"-o", dir.string(), "-", in}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,6 +393,255 @@ TEST_F(ConvertTest, WrongArgumentsPrintTheUsageAndExitTwo)
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("usage: brackwen-convert INPUT OUTPUT"), std::string::npos) << result.err;
         EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{});
+    }
+}
+
+TEST_F(ConvertTest, OneFileCommandLines)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    const std::string in = input.string();
+    const std::string out = (dir / "out.ppm").string();
+    const Bytes small = smallPicture();
+    const Bytes longSkip = smallPictureWithLongSkip();
+    const Bytes other = otherForm();
+    const Bytes cutShort = form("ILBM", {chunk("BMHD", Bytes{0, 3, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 1, 0, 3, 0, 2}),
+                                         chunk("BODY", Bytes{0x05, 1, 2})});
+    const std::string otherFormLine = "IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const Bytes* standardInput;
+        int exitCode;
+        std::string out;        // "TRACE": the small picture's trace for the input named
+        std::string err;
+        std::string written;    // what out.ppm holds afterwards; empty: no file
+    };
+    const Case cases[] = {
+        {"quiet", {"-q", in, out}, nullptr, 0, "", "", smallPicturePpm()},
+        {"quiet, long form", {in, out, "--quiet"}, nullptr, 0, "", "", smallPicturePpm()},
+        {"to standard output", {in, "-"}, nullptr, 0, smallPicturePpm(), "", ""},
+        {"standard input to a file", {"-", out}, &small, 0, "TRACE", "", smallPicturePpm()},
+        {"a pipe both ways, over a chunk longer than the read buffer", {"-", "-"}, &longSkip, 0, smallPicturePpm(), "", ""},
+        {"standard input that is no ILBM", {"-", "-"}, &other, 1, "", otherFormLine, ""},
+        {"standard input cut short", {"-q", "-", out}, &cutShort, 1, "", "Error: Unable to read a RAW byte into pack_buffer!\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "out.ppm");
+        RunOptions options;
+        options.standardInput = c.standardInput;
+        const RunResult result = run(c.args, options);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_EQ(result.out, c.out == "TRACE" ? smallPictureTrace("-") : c.out);
+        EXPECT_EQ(result.err, c.err);
+        if (c.written.empty()) {
+            EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{});
+        } else {
+            EXPECT_EQ(readFile(dir / "out.ppm"), c.written);
+            EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{"out.ppm"});
+        }
+    }
+}
+
+// Every file under the test folder, relative to it, folders marked with a trailing slash.
+std::vector<std::string> treeOf(const fs::path& root)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        names.push_back(fs::relative(entry.path(), root).string() + (entry.is_directory() ? "/" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(ConvertTest, BatchCommandLines)
+{
+    const std::string a = (dir / "a.iff").string();
+    const std::string b = (dir / "b.iff").string();
+    const std::string c = (dir / "c.lbm").string();
+    const std::string d = (dir / "sub" / "d").string();
+    const std::string subA = (dir / "sub" / "a.iff").string();
+    const std::string missing = (dir / "missing.iff").string();
+    const std::string self = (dir / "self.ppm").string();
+    const std::string out = (dir / "out").string();
+    const std::string blocked = (dir / "blocked").string();
+    const std::string otherFormBox = "IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!";
+    const std::string missingBox = "Error: Failed to open the Amiga IFF file!";
+    const std::vector<std::string> inputs = {"a.iff", "b.iff", "blocked/", "blocked/a.ppm/", "c.lbm", "out/",
+                                             "self.ppm", "sub/", "sub/a.iff", "sub/d"};
+    auto withInputs = [&](std::vector<std::string> outputs) {
+        outputs.insert(outputs.end(), inputs.begin(), inputs.end());
+        std::sort(outputs.begin(), outputs.end());
+        return outputs;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+        std::vector<std::string> tree;  // the folder afterwards
+    };
+    const Case cases[] = {
+        {"beside each input", {"-q", a, c, d}, 0, "", withInputs({"a.ppm", "c.ppm", "sub/d.ppm"})},
+        {"good and failing files into a folder, one at a time",
+         {"-q", "-j", "1", "-o", out, a, b, missing, c}, 1,
+         "brackwen-convert: " + b + ": " + otherFormBox + "\nbrackwen-convert: " + missing + ": " + missingBox + "\n",
+         withInputs({"out/a.ppm", "out/c.ppm"})},
+        {"the same three at a time", {"-q", "-j3", "-o", out, a, b, missing, c}, 1,
+         "brackwen-convert: " + b + ": " + otherFormBox + "\nbrackwen-convert: " + missing + ": " + missingBox + "\n",
+         withInputs({"out/a.ppm", "out/c.ppm"})},
+        {"png", {"-q", "-f", "png", "-o" + out, a, c}, 0, "", withInputs({"out/a.png", "out/c.png"})},
+        {"an output name that is a folder", {"-q", "-o", blocked, a, c}, 1,
+         "brackwen-convert: " + a + ": cannot write " + blocked + "/a.ppm: not a regular file\n",
+         withInputs({"blocked/c.ppm"})},
+        {"two inputs, one output name", {"-q", "-o", out, a, subA}, 1,
+         "brackwen-convert: " + subA + ": cannot write " + out + "/a.ppm: also the output of " + a + "\n",
+         withInputs({"out/a.ppm"})},
+        {"an input that would be its own output", {"-q", self, a}, 1,
+         "brackwen-convert: " + self + ": cannot write " + self + ": it is the input file\n", withInputs({"a.ppm"})},
+        {"an output folder that does not exist", {"-q", "-o", out + "/nowhere", a}, 2,
+         "brackwen-convert: output folder " + out + "/nowhere does not exist\n", withInputs({})},
+        {"an output folder that is a file", {"-q", "-o", a, c}, 2,
+         "brackwen-convert: output folder " + a + " is not a folder\n", withInputs({})},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "sub");
+        fs::create_directories(dir / "out");
+        fs::create_directories(dir / "blocked" / "a.ppm");
+        for (const std::string& picture : {a, c, d, subA, self}) writeFile(picture, smallPicture());
+        writeFile(b, otherForm());
+
+        const RunResult result = run(k.args);
+
+        EXPECT_EQ(result.exitCode, k.exitCode);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, k.err);
+        EXPECT_EQ(treeOf(dir), k.tree);
+        for (const std::string& name : k.tree) {
+            const bool isOutput = name.size() > 4 && name.compare(name.size() - 4, 4, ".ppm") == 0 && name != "self.ppm";
+            if (isOutput && fs::is_regular_file(dir / name)) {
+                EXPECT_EQ(readFile(dir / name), smallPicturePpm()) << name;
+            }
+        }
+        EXPECT_EQ(readFile(self), [] { const Bytes p = smallPicture(); return std::string(p.begin(), p.end()); }());
+    }
+}
+
+TEST_F(ConvertTest, BatchTraceIsEachFilesWholeInInputOrder)
+{
+    const fs::path first = dir / "first.iff";
+    const fs::path second = dir / "second.iff";
+    writeFile(first, smallPicture());
+    writeFile(second, smallPicture());
+
+    const RunResult result = run({"-j", "2", second.string(), first.string()});
+
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, smallPictureTrace(second.string()) + smallPictureTrace(first.string()));
+}
+
+TEST_F(ConvertTest, ProgressLineOnlyForABatchOnATerminal)
+{
+    const fs::path good = dir / "good.iff";
+    const fs::path bad = dir / "bad.iff";
+    writeFile(good, smallPicture());
+    writeFile(bad, otherForm());
+    RunOptions onTerminal;
+    onTerminal.errorOnTerminal = true;
+
+    const RunResult batch = run({"-q", good.string(), bad.string()}, onTerminal);
+    const RunResult single = run({"-q", good.string()}, onTerminal);
+    const RunResult notTerminal = run({"-q", good.string(), bad.string()});
+
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_NE(batch.err.find("brackwen-convert: 2/2 files done, 1 failed"), std::string::npos) << batch.err;
+    EXPECT_NE(batch.err.find("brackwen-convert: " + bad.string() + ": IFF TYPE: 8SVX"), std::string::npos) << batch.err;
+    EXPECT_EQ(single.exitCode, 0);
+    EXPECT_EQ(single.err, "");
+    EXPECT_EQ(notTerminal.err.find("files done"), std::string::npos) << notTerminal.err;
+}
+
+TEST_F(ConvertTest, FileBytesInAnErrorLineAreEscapedAndTheTraceKeepsThemRaw)
+{
+    struct Case {
+        const char* name;
+        const char* formType;  // 4 bytes
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a newline", "IW\nM", "IW\\x0AM"},
+        {"an escape sequence", "\x1b[2J", "\\x1B[2J"},
+        {"a backslash and bytes beyond ASCII", "\\\xff\x80z", "\\x5C\\xFF\\x80z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir / "in.iff";
+        writeFile(input, form(c.formType, {}));
+        const std::string shown = c.shown;
+        const std::string box = "IFF TYPE: " + shown + ": This program cannot read " + shown + " format IFF files!";
+
+        const RunResult single = run({"-q", input.string(), (dir / "out.ppm").string()});
+        const RunResult batch = run({"-q", input.string(), input.string() + "2"});
+
+        EXPECT_EQ(single.exitCode, 1);
+        EXPECT_EQ(single.err, box + "\n");
+        EXPECT_EQ(batch.err.substr(0, batch.err.find('\n') + 1),
+                  "brackwen-convert: " + input.string() + ": " + box + "\n");
+    }
+
+    // A chunk id goes to the trace exactly as the file holds it.
+    const std::string id = "X\nY\x1b";
+    writeFile(dir / "in.iff", form("ILBM", {chunk("BMHD", HEADER_3X2), chunk(id.c_str(), Bytes{1, 2}),
+                                            chunk("CMAP", PALETTE_4), chunk("BODY", BODY_3X2)}));
+    const RunResult traced = run({(dir / "in.iff").string(), (dir / "out.ppm").string()});
+    EXPECT_EQ(traced.exitCode, 0);
+    EXPECT_NE(traced.out.find("IFF Chunk = " + id + "\n"), std::string::npos);
+}
+
+TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
+{
+    struct Case {
+        const char* name;
+        unsigned char xAspect, yAspect;
+        bool hasAspect;
+        png_uint_32 xPerUnit, yPerUnit;
+    };
+    const Case cases[] = {
+        {"narrow pixels", 10, 11, true, 11, 10},
+        {"square pixels", 1, 1, true, 1, 1},
+        {"no x aspect", 0, 11, false, 0, 0},
+        {"no y aspect", 10, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes header = HEADER_3X2;
+        header[14] = c.xAspect;
+        header[15] = c.yAspect;
+        const fs::path input = dir / "in.iff";
+        writeFile(input, form("ILBM", {chunk("BMHD", header), chunk("CMAP", PALETTE_4), chunk("BODY", BODY_3X2)}));
+        const fs::path output = dir / "out.png";
+        ASSERT_EQ(run({"-q", input.string(), output.string()}).exitCode, 0);
+
+        std::FILE* file = std::fopen(output.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, file);
+        png_read_info(png, info);
+        png_uint_32 xPerUnit = 0, yPerUnit = 0;
+        int unit = -1;
+        const bool hasAspect = png_get_pHYs(png, info, &xPerUnit, &yPerUnit, &unit) != 0;
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(file);
+        EXPECT_EQ(hasAspect, c.hasAspect);
+        if (c.hasAspect) {
+            EXPECT_EQ(xPerUnit, c.xPerUnit);
+            EXPECT_EQ(yPerUnit, c.yPerUnit);
+            EXPECT_EQ(unit, PNG_RESOLUTION_UNKNOWN);
+        }
     }
 }
 
@@ -342,6 +654,9 @@ TEST_F(ConvertTest, HelpPrintsTheUsageOnStandardOutput)
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out.rfind("usage: brackwen-convert INPUT OUTPUT", 0), 0u) << result.out;
+        for (const char* option : {"-o DIR", "-f ppm|png", "-j N", "-q, --quiet", "-h, --help", "--  "}) {
+            EXPECT_NE(result.out.find(option), std::string::npos) << option;
+        }
     }
 }
 

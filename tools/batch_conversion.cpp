@@ -1,0 +1,165 @@
+// The batch: threads rather than processes, since the decoder's only process-wide state, the trace
+// and the box seam, can be pointed per thread at a text of its own, and a thread costs nothing
+// beside the pictures. Two inputs that would write the same output are caught before any work.
+#include "batch_conversion.h"
+
+#include "trace.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+struct FileResult {
+    bool done = false;
+    bool converted = false;
+    ConversionFailure failure;
+    std::string trace;
+};
+
+// The name two outputs share when they are the same file, as far as the path can tell.
+std::string outputKey(const std::string& output)
+{
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(output, error);
+    return error ? std::filesystem::path(output).lexically_normal().string() : canonical.string();
+}
+
+class Batch {
+public:
+    Batch(const std::vector<FileConversion>& batchFiles, const BatchSettings& batchSettings)
+        : files(batchFiles), settings(batchSettings), results(batchFiles.size()), sharedOutput(batchFiles.size())
+    {
+    }
+
+    size_t run()
+    {
+        markSharedOutputs();
+        const size_t workers = settings.jobs < files.size() ? settings.jobs : files.size();
+        if (workers <= 1) {
+            work();
+        } else {
+            std::vector<std::thread> threads;
+            threads.reserve(workers - 1);
+            for (size_t i = 1; i < workers; ++i) {
+                threads.emplace_back([this] { work(); });
+            }
+            work();
+            for (std::thread& thread : threads) thread.join();
+        }
+        if (settings.showProgress) {
+            std::lock_guard<std::mutex> lock(reporting);
+            drawProgress();
+            std::fputc('\n', stderr);
+            std::fflush(stderr);
+        }
+        return failed;
+    }
+
+private:
+    void markSharedOutputs()
+    {
+        std::map<std::string, size_t> firstWriter;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const auto entry = firstWriter.emplace(outputKey(files[i].output), i);
+            if (!entry.second) {
+                sharedOutput[i] = "cannot write " + files[i].output + ": also the output of " +
+                                  files[entry.first->second].input;
+            }
+        }
+    }
+
+    void work()
+    {
+        for (;;) {
+            const size_t i = next.fetch_add(1);
+            if (i >= files.size()) break;
+            FileResult result;
+            if (sharedOutput[i].empty()) {
+                setThreadTraceTarget(settings.quiet ? TraceTarget::Nothing : TraceTarget::Collector, &result.trace);
+                result.converted = convertFile(files[i], result.failure);
+                setThreadTraceTarget(TraceTarget::Nothing);
+            } else {
+                result.failure.kind = FailureKind::Output;
+                result.failure.text = sharedOutput[i];
+            }
+            finished(i, std::move(result));
+        }
+    }
+
+    // Writes out, in input order, every file whose predecessors are all written.
+    void finished(size_t index, FileResult&& result)
+    {
+        std::lock_guard<std::mutex> lock(reporting);
+        result.done = true;
+        results[index] = std::move(result);
+        ++doneCount;
+        bool wroteLine = false;
+        for (; reported < results.size() && results[reported].done; ++reported) {
+            FileResult& ready = results[reported];
+            if (!ready.trace.empty()) {
+                std::fwrite(ready.trace.data(), 1, ready.trace.size(), stdout);
+                std::fflush(stdout);
+            }
+            if (!ready.converted) {
+                ++failed;
+                if (settings.showProgress && !wroteLine) eraseProgress();
+                const std::string line = failureLine(files[reported], ready.failure, true);
+                std::fprintf(stderr, "%s\n", line.c_str());
+                wroteLine = true;
+            }
+            ready = FileResult();
+            ready.done = true;
+        }
+        if (settings.showProgress) {
+            const auto now = std::chrono::steady_clock::now();
+            if (wroteLine || now - lastDrawn >= std::chrono::milliseconds(100)) {
+                drawProgress();
+                lastDrawn = now;
+            }
+        }
+        std::fflush(stderr);
+    }
+
+    void drawProgress()
+    {
+        char text[96];
+        const int length = std::snprintf(text, sizeof text, "brackwen-convert: %zu/%zu files done, %zu failed",
+                                         doneCount, files.size(), failed);
+        std::fprintf(stderr, "\r%s", text);
+        progressLength = length > 0 ? static_cast<size_t>(length) : 0;
+    }
+
+    void eraseProgress()
+    {
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(progressLength), "");
+        progressLength = 0;
+    }
+
+    const std::vector<FileConversion>& files;
+    const BatchSettings settings;
+    std::vector<FileResult> results;
+    std::vector<std::string> sharedOutput;  // why a file is not converted: another writes its output
+    std::atomic<size_t> next{0};
+    std::mutex reporting;
+    size_t reported = 0;
+    size_t doneCount = 0;
+    size_t failed = 0;
+    size_t progressLength = 0;
+    std::chrono::steady_clock::time_point lastDrawn{};
+};
+
+} // namespace
+
+size_t convertBatch(const std::vector<FileConversion>& files, const BatchSettings& settings)
+{
+    Batch batch(files, settings);
+    return batch.run();
+}

@@ -1,0 +1,28 @@
+// One file's conversion, the converter's unit of work: decode an ILBM file (or standard input) with
+// the viewer's decoder and write its picture, whole or not at all. The failure comes back as a
+// value, so a caller converting many files at once can report each against its own file.
+#pragma once
+
+#include "picture_output.h"
+
+#include <string>
+
+struct FileConversion {
+    std::string input;   // "-": standard input
+    std::string output;  // "-": standard output
+    OutputFormat format = OutputFormat::Ppm;
+};
+
+enum class FailureKind { None, Box, NoPicture, Output };
+
+struct ConversionFailure {
+    FailureKind kind = FailureKind::None;
+    std::string text;  // the box line, or why the output could not be written
+};
+
+// The trace goes where the calling thread's trace target says; boxes are not printed but returned.
+bool convertFile(const FileConversion& conversion, ConversionFailure& failure);
+
+// The one line on standard error for a failure: as a lone conversion reports it, or, in a batch,
+// led by the input's name. Every byte that came from a file or a name is escaped.
+std::string failureLine(const FileConversion& conversion, const ConversionFailure& failure, bool inBatch);
