@@ -1,0 +1,22 @@
+// The ByteRun1 unpacker, resumable at any output boundary: a held body is unpacked in one call, a
+// streamed body a source row at a time, and both read exactly the same bytes of the file. A run may
+// straddle two calls; the last literal run's bytes beyond the unpacked size are read by finish().
+#pragma once
+
+#include <cstddef>
+
+class FileReader;
+
+class ByteRun1Unpacker {
+public:
+    // Writes exactly count unpacked bytes at out, reading whole runs from file as they are needed.
+    // False after its error box when the file ends first.
+    bool unpack(FileReader& file, unsigned char* out, size_t count);
+    // The unpacked size is reached: reads what is left of a literal run that reached past it.
+    bool finish(FileReader& file);
+
+private:
+    size_t literalLeft = 0;  // bytes of the current literal run still to copy
+    size_t repeatLeft = 0;   // bytes of the current repeat run still to write
+    unsigned char repeatValue = 0;
+};
