@@ -2,7 +2,7 @@
 // Reads the file, allocates and fills buffers of the sizes of bodyData and rgbData the way the decoder
 // allocates them, and writes a PPM of the picture's size beside OUTPUT and renames it into place. Its
 // time is the least any whole-buffer converter can take on this machine; the comparison table shows it.
-#include "buffer.h"
+#include "allocation.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "byte_run1.h"
 #include "error_box.h"
 #include "file_reader.h"
-#include "buffer.h"
+#include "allocation.h"
 #include "trace.h"
 
 namespace {

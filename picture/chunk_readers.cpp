@@ -3,7 +3,7 @@
 
 #include "error_box.h"
 #include "file_reader.h"
-#include "buffer.h"
+#include "allocation.h"
 #include "trace.h"
 
 

@@ -2,8 +2,9 @@
 // the position forward past the end of the file instead of wrapping around.
 #include "file_reader.h"
 
+#include "allocation.h"
+
 #include <cstring>
-#include <new>
 
 #if defined(_WIN32)
 #define BRACKWEN_FSEEK64 _fseeki64
@@ -14,7 +15,7 @@
 bool FileReader::attach(std::FILE* opened, bool owned)
 {
     if (opened == nullptr) {
-        delete[] buffer;
+        freeBuffer(buffer);
         buffer = nullptr;
         return false;
     }
@@ -32,7 +33,7 @@ bool FileReader::attach(std::FILE* opened, bool owned)
 bool FileReader::open(const char* path)
 {
     close();
-    buffer = new (std::nothrow) unsigned char[BUFFER_SIZE];
+    buffer = allocateBuffer(BUFFER_SIZE);
     if (buffer == nullptr) {
         return false;
     }
@@ -43,7 +44,7 @@ bool FileReader::open(const char* path)
 bool FileReader::openStandardInput()
 {
     close();
-    buffer = new (std::nothrow) unsigned char[BUFFER_SIZE];
+    buffer = allocateBuffer(BUFFER_SIZE);
     if (buffer == nullptr) {
         return false;
     }
@@ -59,7 +60,7 @@ void FileReader::close()
     }
     stream = nullptr;
     ownsStream = false;
-    delete[] buffer;
+    freeBuffer(buffer);
     buffer = nullptr;
     next = end = nullptr;
     bufferStart = 0;

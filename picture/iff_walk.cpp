@@ -100,7 +100,6 @@ bool IlbmImage::loadFrom(FileReader& file, const char* name)
     traceLine("IFF Form Type = ", formType.text);
     traceEmptyLine();
 
-    uint32_t rowPad = 0;
     bool padFlag = false;
     uint64_t position = file.position();
     while (position < formLength) {
@@ -122,16 +121,13 @@ bool IlbmImage::loadFrom(FileReader& file, const char* name)
         bool ok;
         if (chunkId.is("BMHD")) {
             ok = readBitmapHeader(file);
-            if (ok) {
-                rowPad = width % 4;
-            }
         } else if (chunkId.is("CMAP")) {
             ok = readColourMap(chunkLength, file);
         } else if (chunkId.is("CAMG")) {
             ok = readDisplayMode(chunkLength, file);
         } else if (chunkId.is("BODY")) {
             ok = compression == 1 ? unpackByteRun1(chunkLength, file) : readBody(chunkLength, file);
-            ok = ok && convertToRgb(chunkLength, rowPad);
+            ok = ok && convertToRgb(chunkLength, width % 4);
         } else {
             ok = skipChunk(chunkLength, file);
         }

@@ -2,7 +2,7 @@
 // the destructor's trace line.
 #include "ilbm_image.h"
 
-#include "buffer.h"
+#include "allocation.h"
 #include "trace.h"
 
 #include <cstring>
@@ -11,8 +11,7 @@ IlbmImage::IlbmImage()
     : width(0), height(0), x(0), y(0), bitplanes(0), numColours(0), masking(0), compression(0),
       pad(0), transColour(0), xAspect(0), yAspect(0), pageWidth(0), pageHeight(0), viewMode(0),
       colourMap(nullptr), bodyData(nullptr), rgbData(nullptr), colourMapSize(0), bodySize(0),
-      rgbWidth(0), rgbHeight(0), palette(nullptr), hamPalette(nullptr), pixelControl(nullptr),
-      currentColour{0, 0, 0}
+      rgbWidth(0), rgbHeight(0)
 {
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class FileReader;
+struct PixelContext;
 
 enum : int32_t {
     VIEWMODE_NORMAL = 0,
@@ -68,24 +69,22 @@ public:
     bool readDisplayMode(uint32_t chunkLength, FileReader& file);
     bool readBody(uint32_t chunkLength, FileReader& file);
     bool unpackByteRun1(uint32_t chunkLength, FileReader& file);
+    // The row pad always follows the picture's own width (rgbRowStride), whatever rowPad says.
     bool convertToRgb(uint32_t bodyLength, uint32_t rowPad);
 
-    // The conversion's steps. Each writer takes one 16-pixel word's indices (n of them used) and
-    // moves the output position on by 3 x n.
+    // The conversion's steps. Each writer takes one 16-pixel word's indices (n of them used),
+    // writes them at the output position in rgbData and moves it on by 3 x n; the context holds
+    // the conversion's palettes, the word's control values and the held HAM colour.
     bool allocateDeepTable();
     bool storeDeepChannel(uint32_t n, const unsigned char* pixelIndex, uint32_t plane);
-    bool writePalettePixels(const unsigned char* pixelIndex, uint32_t n, size_t& outputPosition);
-    bool loadRowStartColour();
-    bool writeHamPixels(const unsigned char* pixelIndex, uint32_t n, size_t& outputPosition);
-    bool writeEhbPixels(const unsigned char* pixelIndex, uint32_t n, size_t& outputPosition);
+    bool writePalettePixels(const PixelContext& context, const unsigned char* pixelIndex, uint32_t n,
+                            size_t& outputPosition);
+    bool loadRowStartColour(PixelContext& context);
+    bool writeHamPixels(PixelContext& context, const unsigned char* pixelIndex, uint32_t n, size_t& outputPosition);
+    bool writeEhbPixels(const PixelContext& context, const unsigned char* pixelIndex, uint32_t n,
+                        size_t& outputPosition);
 
 private:
-    // Conversion scratch, valid only during convertToRgb.
-    const unsigned char* palette;       // 256 entries of 4 bytes; those beyond the colour map held are black
-    const unsigned char* hamPalette;    // palette with the HAM6 low-nibble adjustment applied
-    const unsigned char* pixelControl;  // control values of the current word
-    unsigned char currentColour[3];
-
     void storeColourMap(unsigned char* buffer, size_t size);
     void storeBodyData(unsigned char* buffer, size_t size);
     void storeRgbData(unsigned char* buffer, uint32_t pictureWidth, uint32_t pictureHeight);

@@ -1,10 +1,11 @@
-// A test-only ceiling on what the decoder may allocate: above it the record's buffers and the
+// A scoped ceiling on what the decoder may allocate: above it the record's buffers and the
 // conversion's scratch fail as if memory had run out. Lets the fuzzer and the damage sweep run
 // thousands of hostile headers quickly while still driving every allocation-failure path.
-// Linking allocation_ceiling.cpp replaces the picture library's buffer allocation.
+// It sets the picture library's own ceiling and puts the previous one back when it ends.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 class AllocationCeiling {
 public:
@@ -18,5 +19,5 @@ public:
     AllocationCeiling& operator=(const AllocationCeiling&) = delete;
 
 private:
-    size_t previous_;
+    uint64_t previous_;
 };

@@ -151,6 +151,49 @@ TEST(ResourceLimits, FailedAllocationLeavesNoPicture)
     EXPECT_EQ(outcome.trace.find("converted to 24-bit"), std::string::npos);
 }
 
+// The library's ceiling reaches every allocation of a load, so failures that need gigabytes in
+// earnest run on small files: the reader's buffer, a body, and the conversion's working rows once
+// the picture itself was had. Lifting the ceiling lets the same file load.
+TEST(ResourceLimits, CeilingReachesEveryAllocation)
+{
+    TempDir dir;
+    struct CeilingCase {
+        OutcomeCase limited;  // the load under the ceiling
+        size_t ceiling;
+        const char* unlimitedBox;  // the same file without it; nullptr: it loads
+    };
+    // 32768 x 1 x 1: an RGB picture of 98304 bytes, working rows of 3 x 32768 + 4096 bytes.
+    const Bytes wideRow = IlbmBuilder().bmhd({32768, 1, 0, 0, 1, 0, 0}).cmap(colours(2)).body(repeated(0x5A, 4096)).bytes();
+    const CeilingCase cases[] = {
+        {{"the reader's buffer", wideRow, false, "Failed to open the Amiga IFF file!"}, 1000, nullptr},
+        {{"a plain body", IlbmBuilder().bmhd({}).chunk("BODY", repeated(0, 4), 200000).bytes(), false, PLAIN_ALLOCATION},
+         100000, "Unable to load the IFF image data into allocated RAM!"},
+        {{"the working rows after the picture", wideRow, false, RGB_ALLOCATION}, 100000, nullptr},
+    };
+    for (const CeilingCase& c : cases) {
+        {
+            const AllocationCeiling ceiling(c.ceiling);
+            AllocationCeiling::resetRefusals();
+            expectOutcome(c.limited, dir);
+            EXPECT_EQ(AllocationCeiling::refusals(), 1u) << c.limited.name;
+        }
+        OutcomeCase unlimited = c.limited;
+        unlimited.result = c.unlimitedBox == nullptr;
+        unlimited.box = c.unlimitedBox;
+        expectOutcome(unlimited, dir);
+    }
+    {
+        SCOPED_TRACE("no picture is left when the working rows fail");
+        const AllocationCeiling ceiling(100000);
+        IlbmImage image;
+        const LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("wide.iff"), wideRow));
+        EXPECT_FALSE(outcome.result);
+        EXPECT_FALSE(image.isLoaded());
+        EXPECT_EQ(image.rgbWidth, 0u);
+        EXPECT_EQ(outcome.trace.find("converted to 24-bit"), std::string::npos);
+    }
+}
+
 TEST(ResourceLimits, TinyFilesClaimingHugeLengthsEnd)
 {
     TempDir dir;

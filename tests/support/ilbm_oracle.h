@@ -48,11 +48,11 @@ struct OracleOutcome {
 // path only appears in the trace's first line.
 OracleOutcome oracleLoad(const std::vector<uint8_t>& file, const std::string& path = "");
 
-// The same, into a record that held start before and was then released: its buffers are gone
-// and its view mode is 0, while the header fields and numColours stay.
 // The same, into a record that still holds everything start holds: loadFile releases nothing.
 OracleOutcome oracleLoadInto(const std::vector<uint8_t>& file, const OracleRecord& start, const std::string& path = "");
 
+// The same, into a record that held start before and was then released: its buffers are gone
+// and its view mode is 0, while the header fields and numColours stay.
 OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const OracleRecord& start,
                                      const std::string& path = "");
 

@@ -4,6 +4,7 @@
 #include "ilbm_image.h"
 #include "ilbm_oracle.h"
 #include "picture_fixtures.h"
+#include "row_converter.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,32 @@ TEST(Conversion, WorkedPictures)
         Bytes rgb = decode(image, dir, c.file);
         EXPECT_EQ(hexBytes(rgb), hexBytes(c.rgb));
         EXPECT_EQ(hexBytes(oracleLoad(c.file).record.rgbData), hexBytes(c.rgb));
+    }
+}
+
+// The row converter serves callers that put rows elsewhere, top row first: fed the body's rows in
+// file order, each on its own, it gives the rows convertToRgb stores bottom row first, row pad
+// included.
+TEST(RowConverter, RowsTopFirstMatchTheConvertedPicture)
+{
+    TempDir dir;
+    for (const WorkedCase& c : workedCases()) {
+        SCOPED_TRACE(c.name);
+        IlbmImage image;
+        const Bytes picture = decode(image, dir, c.file);
+        ConversionPlan plan;
+        plan.prepare(image, static_cast<uint32_t>(image.bodySize));
+        RowConverter rows;
+        ASSERT_TRUE(rows.start(plan));
+        const size_t stride = static_cast<size_t>(plan.rgbStride);
+        ASSERT_EQ(plan.rowCount * stride, picture.size());
+        for (uint64_t y = 0; y < plan.rowCount; ++y) {
+            const uint64_t start = y * plan.sourceRowBytes;
+            Bytes row(stride, 0xAA);
+            rows.convertRow(image.bodyData + start, image.bodySize - start, row.data());
+            const auto at = picture.end() - static_cast<long>((y + 1) * stride);
+            EXPECT_EQ(hexBytes(row), hexBytes(Bytes(at, at + static_cast<long>(stride)))) << "row " << y;
+        }
     }
 }
 

@@ -1,0 +1,48 @@
+// The conversion plan: what converting one BODY needs, worked out once from the record before the
+// first row (the sizes, how many rows the body gives, the palettes and lookup tables), so that a
+// row is converted from the plan and the row's bytes alone.
+#pragma once
+
+#include "pixel_rules.h"
+
+#include <cstdint>
+
+class IlbmImage;
+
+// How a picture's rows are made.
+enum class RowRoute {
+    Deep,          // 24 planes: three 8-plane channels give red, green and blue
+    HamTable,      // HAM of at most 8 planes: the HAM step looked up by the pixel's plane bits
+    ColourTable,   // palette or EHB of at most 8 planes: the finished colour looked up the same way
+    PlaneByPlane,  // any other depth: index and control summed plane by plane, then the word writers
+};
+
+constexpr unsigned char NO_SHIFT = 0xFF;
+
+struct ConversionPlan {
+    uint32_t width;
+    uint32_t height;
+    uint32_t bitplanes;
+    int32_t viewMode;         // the mode the pixels follow: VIEWMODE_NORMAL for 24 planes
+    RowRoute route;
+
+    uint64_t planeRowBytes;   // P: 2 bytes per 16 pixels
+    uint64_t imageRowBytes;   // bitplanes x P: the bytes of a source row that carry pixels
+    uint64_t sourceRowBytes;  // S: imageRowBytes, and one more plane row (the mask) when masking is 1
+    uint64_t rgbStride;       // R: 3 x width pixel bytes and width mod 4 pad bytes, a multiple of 4
+    uint64_t rgbSize;         // height x R
+    uint64_t rowCount;        // source rows the body gives, top row first, at most height
+
+    unsigned char palette[PALETTE_BYTES];     // as stored; entries beyond the colour map black
+    unsigned char hamEntries[PALETTE_BYTES];  // HamTable and PlaneByPlane in HAM modes
+    uint32_t colours[256];                    // ColourTable
+    uint32_t hamKept[256];                    // HamTable
+    uint32_t hamChanged[256];
+    unsigned char indexShift[256];            // PlaneByPlane: where each plane's bit enters the
+    unsigned char controlShift[256];          // index and the control value, or NO_SHIFT
+
+    // Works the plan out from the record's header fields, colour map and view mode, for a BODY whose
+    // chunk header gives bodyLength bytes (what a plain body holds; a packed one always unpacks to
+    // height rows).
+    void prepare(const IlbmImage& image, uint32_t bodyLength);
+};

@@ -1,0 +1,194 @@
+// Converting one source row into one RGB row: gathers the row's planes into pixel bytes, then
+// writes the pixels by the plan's route, through its lookup tables for rows of up to 8 planes and
+// through the word writers of the pixel rules for other depths.
+#include "row_converter.h"
+
+#include "allocation.h"
+#include "host_byte_order.h"
+#include "ilbm_image.h"
+#include "plane_gathering.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t PIXELS_PER_WORD = 16;
+// One byte per pixel held 8 to a word: control values taken modulo 4 in every pixel byte at once.
+constexpr uint64_t CONTROL_MASK = 0x0303030303030303ull;
+static_assert(CONTROL_VALUES == 4, "CONTROL_MASK keeps the low two bits");
+
+// Writes a row of pixels made by pixelAt(x). On a little-endian host four pixels go out as three
+// whole words (rows start 4-byte aligned; four pixels are 12 bytes), elsewhere byte by byte. The
+// words are stored one by one: a 12-byte copy from a local array compiles to narrow stores and a
+// wider reload, which the store buffer cannot forward.
+template <typename PixelAt>
+void writeRow(uint32_t width, unsigned char* out, PixelAt pixelAt)
+{
+    uint32_t x = 0;
+    if (hostIsLittleEndian()) {
+        for (; x + 4 <= width; x += 4) {
+            const uint32_t a = pixelAt(x);
+            const uint32_t b = pixelAt(x + 1);
+            const uint32_t c = pixelAt(x + 2);
+            const uint32_t d = pixelAt(x + 3);
+            const uint32_t first = a | b << 24;
+            const uint32_t second = b >> 8 | c << 16;
+            const uint32_t third = c >> 16 | d << 8;
+            unsigned char* group = out + 3 * static_cast<size_t>(x);
+            std::memcpy(group, &first, 4);
+            std::memcpy(group + 4, &second, 4);
+            std::memcpy(group + 8, &third, 4);
+        }
+    }
+    for (; x < width; ++x) {
+        const uint32_t a = pixelAt(x);
+        unsigned char* pixel = out + 3 * static_cast<size_t>(x);
+        pixel[0] = static_cast<unsigned char>(a);
+        pixel[1] = static_cast<unsigned char>(a >> 8);
+        pixel[2] = static_cast<unsigned char>(a >> 16);
+    }
+}
+
+void writeColourRow(const unsigned char* rawBits, uint32_t width, const uint32_t* colours, unsigned char* out)
+{
+    writeRow(width, out, [&](uint32_t x) { return colours[rawBits[x]]; });
+}
+
+// One AND and one OR per pixel, with no branch on the control value (random enough in real
+// pictures to defeat prediction).
+void writeHamRow(const unsigned char* rawBits, uint32_t width, const uint32_t* kept, const uint32_t* changed,
+                 uint32_t colour, unsigned char* out)
+{
+    writeRow(width, out, [&](uint32_t x) {
+        const unsigned bits = rawBits[x];
+        colour = (colour & kept[bits]) | changed[bits];
+        return colour;
+    });
+}
+
+// A 24-plane row straight from its three channel rows.
+void writeDeepRow(const unsigned char* red, const unsigned char* green, const unsigned char* blue,
+                  uint32_t width, unsigned char* out)
+{
+    writeRow(width, out, [&](uint32_t x) { return deepColour(red[x], green[x], blue[x]); });
+}
+
+// Deeper palette pictures word by word, as the word writers take them.
+void writeWords(const ConversionPlan& plan, const unsigned char* index, const unsigned char* control,
+                unsigned char* out)
+{
+    PixelContext context = {plan.viewMode, plan.palette, plan.hamEntries, control, 0};
+    if (plan.viewMode != VIEWMODE_NORMAL) {
+        startRow(context);
+    }
+    uint32_t pixelsLeft = plan.width;
+    for (size_t first = 0; pixelsLeft != 0; first += PIXELS_PER_WORD) {
+        const uint32_t n = pixelsLeft > PIXELS_PER_WORD ? PIXELS_PER_WORD : pixelsLeft;
+        pixelsLeft -= n;
+        context.pixelControl = control + first;
+        switch (plan.viewMode) {
+        case VIEWMODE_HAM6:
+        case VIEWMODE_HAM8:
+            writeHamWord(context, index + first, n, out + 3 * first);
+            break;
+        case VIEWMODE_EHB:
+            writeEhbWord(context, index + first, n, out + 3 * first);
+            break;
+        default:
+            writePaletteWord(context, index + first, n, out + 3 * first);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+RowConverter::~RowConverter()
+{
+    freeBuffer(scratch);
+}
+
+bool RowConverter::start(const ConversionPlan& conversion)
+{
+    freeBuffer(scratch);
+    scratch = nullptr;
+    plan = &conversion;
+    const uint64_t pixelRowBytes = conversion.planeRowBytes / 2 * PIXELS_PER_WORD;
+    // Three pixel rows (index and control, or red, green and blue) and a zero-padded copy of a
+    // source row that the body does not fully hold.
+    unsigned char* block = allocateBuffer(3 * pixelRowBytes + conversion.imageRowBytes);
+    if (block == nullptr) {
+        return false;
+    }
+    scratch = block;
+    pixelWords = static_cast<size_t>(pixelRowBytes / 8);
+    for (size_t r = 0; r < 3; ++r) {
+        pixelRows[r] = reinterpret_cast<uint64_t*>(block) + r * pixelWords;
+    }
+    paddedSource = block + 3 * static_cast<size_t>(pixelRowBytes);
+    usedPlaneBytes = (static_cast<size_t>(conversion.width) + 7) / 8;
+    return true;
+}
+
+const unsigned char* RowConverter::channelRow(unsigned channel) const
+{
+    return reinterpret_cast<const unsigned char*>(pixelRows[channel < 3 ? channel : 2]);
+}
+
+void RowConverter::convertRow(const unsigned char* source, uint64_t held, unsigned char* out)
+{
+    const ConversionPlan& p = *plan;
+    const size_t planeBytes = static_cast<size_t>(p.planeRowBytes);
+    const size_t imageBytes = static_cast<size_t>(p.imageRowBytes);
+    if (held < imageBytes) {
+        std::memset(paddedSource, 0, imageBytes);
+        if (held != 0) {
+            std::memcpy(paddedSource, source, static_cast<size_t>(held));
+        }
+        source = paddedSource;
+    }
+    unsigned char* first = reinterpret_cast<unsigned char*>(pixelRows[0]);
+    unsigned char* second = reinterpret_cast<unsigned char*>(pixelRows[1]);
+    unsigned char* third = reinterpret_cast<unsigned char*>(pixelRows[2]);
+
+    switch (p.route) {
+    case RowRoute::Deep:
+        gatherPlanes(source, 8, planeBytes, usedPlaneBytes, first);
+        gatherPlanes(source + 8 * planeBytes, 8, planeBytes, usedPlaneBytes, second);
+        gatherPlanes(source + 16 * planeBytes, 8, planeBytes, usedPlaneBytes, third);
+        writeDeepRow(first, second, third, p.width, out);
+        break;
+    case RowRoute::HamTable:
+        gatherPlanes(source, p.bitplanes, planeBytes, usedPlaneBytes, first);
+        writeHamRow(first, p.width, p.hamKept, p.hamChanged, rowStartColour(p.palette), out);
+        break;
+    case RowRoute::ColourTable:
+        gatherPlanes(source, p.bitplanes, planeBytes, usedPlaneBytes, first);
+        writeColourRow(first, p.width, p.colours, out);
+        break;
+    case RowRoute::PlaneByPlane: {
+        uint64_t* index = pixelRows[0];
+        uint64_t* control = pixelRows[1];
+        std::memset(index, 0, pixelWords * sizeof(uint64_t));
+        std::memset(control, 0, pixelWords * sizeof(uint64_t));
+        // Pixel bytes stay below 256: index planes have distinct weights, and control values
+        // reach at most 2 + 250 over 255 planes.
+        for (uint32_t plane = 0; plane < p.bitplanes; ++plane) {
+            const unsigned char* planeRow = source + plane * planeBytes;
+            if (p.indexShift[plane] != NO_SHIFT) {
+                addPlaneBits(planeRow, usedPlaneBytes, p.indexShift[plane], index);
+            }
+            if (p.controlShift[plane] != NO_SHIFT) {
+                addPlaneBits(planeRow, usedPlaneBytes, p.controlShift[plane], control);
+            }
+        }
+        for (size_t k = 0; k < pixelWords; ++k) {
+            control[k] &= CONTROL_MASK;
+        }
+        writeWords(p, first, second, out);
+        break;
+    }
+    }
+    const size_t pixelBytes = 3 * static_cast<size_t>(p.width);
+    std::memset(out + pixelBytes, 0, static_cast<size_t>(p.rgbStride) - pixelBytes);
+}

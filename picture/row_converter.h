@@ -1,0 +1,48 @@
+// The row converter: one source row of interleaved plane rows in, one RGB row out, by the
+// conversion plan alone. It knows nothing of where its rows go: convertToRgb stores them bottom row
+// first into rgbData; a streaming caller may decode the body row by row and write each converted
+// row anywhere, top row first, holding neither the whole body nor the whole picture:
+//
+//     ConversionPlan plan;
+//     plan.prepare(image, bodyLength);      // image holds the BMHD, CMAP and CAMG read so far
+//     RowConverter rows;
+//     if (!rows.start(plan)) { /* out of memory */ }
+//     for (uint64_t y = 0; y < plan.rowCount; ++y) {
+//         // source: row y's plan.sourceRowBytes bytes, of which held exist (the rest read as 0)
+//         rows.convertRow(source, held, out);  // out: plan.rgbStride bytes
+//     }
+#pragma once
+
+#include "conversion_plan.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class RowConverter {
+public:
+    RowConverter() = default;
+    ~RowConverter();
+    RowConverter(const RowConverter&) = delete;
+    RowConverter& operator=(const RowConverter&) = delete;
+
+    // Allocates the working rows for plan, which must stay in place while rows are converted.
+    // False when they cannot be allocated; the caller reports it.
+    bool start(const ConversionPlan& plan);
+
+    // Converts one source row. source holds held bytes of it (held may be 0, or more than the row;
+    // bytes the row lacks read as zero bits). Writes plan.rgbStride bytes at out: the row's pixels
+    // as red, green, blue, then the row pad as zeros. Rows are independent of one another.
+    void convertRow(const unsigned char* source, uint64_t held, unsigned char* out);
+
+    // After a row of a 24-plane picture: that row's red, green or blue bytes (channel 0, 1 or 2),
+    // one per pixel, in whole 16-pixel words.
+    const unsigned char* channelRow(unsigned channel) const;
+
+private:
+    const ConversionPlan* plan = nullptr;
+    unsigned char* scratch = nullptr;
+    uint64_t* pixelRows[3] = {nullptr, nullptr, nullptr};  // index, control (or red, green, blue)
+    unsigned char* paddedSource = nullptr;
+    size_t pixelWords = 0;      // 8-byte words per pixel row: one byte per pixel of whole 16-pixel words
+    size_t usedPlaneBytes = 0;  // plane bytes that hold pixels of the row
+};
