@@ -1,11 +1,13 @@
 // The fuzz target over a whole load: the input becomes a file, loadFile reads and converts it, the
-// palette export runs in a private directory, and the record is released, twice over. A broken
-// contract (box count, buffer sizes, row padding) or a difference from the tests' bit-by-bit
-// reference decoder aborts, so libFuzzer, or replay_main.cpp under CTest, reports it.
+// palette export runs in a private directory, and the record is released, twice over. Each load is
+// also streamed, as the converter decodes, and must give the same result, box and picture byte for
+// byte. A broken contract (box count, buffer sizes, row padding) or a difference from the tests'
+// bit-by-bit reference decoder aborts, so libFuzzer, or replay_main.cpp under CTest, reports it.
 #include "allocation_ceiling.h"
 #include "error_box.h"
 #include "ilbm_image.h"
 #include "ilbm_oracle.h"
+#include "picture_sink.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -271,7 +273,7 @@ void compareWithReference(const IlbmImage& image, bool loaded, bool afterRelease
     referenceRecord = expected.record;
 }
 
-void loadChecked(IlbmImage& image, bool afterRelease)
+bool loadChecked(IlbmImage& image, bool afterRelease)
 {
     boxesShown = 0;
     const bool loaded = image.loadFile(workspace.inputPath.c_str());
@@ -287,6 +289,67 @@ void loadChecked(IlbmImage& image, bool afterRelease)
     }
     checkRecord(image);
     compareWithReference(image, loaded, afterRelease);
+    return loaded;
+}
+
+// The rows a streamed load hands over, kept as the converter would write them, top row first.
+struct CollectedPicture : PictureSink {
+    bool started = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint64_t rowsTaken = 0;
+    std::vector<unsigned char> rows;
+
+    size_t stride() const { return 3 * static_cast<size_t>(width) + width % 4; }
+    void startPicture(const IlbmImage& header) override
+    {
+        started = true;
+        width = header.width;
+        height = header.height;
+        rowsTaken = 0;
+        rows.clear();
+    }
+    void takeRow(const unsigned char* row) override
+    {
+        ++rowsTaken;
+        rows.insert(rows.end(), row, row + stride());
+    }
+};
+
+// Streams the input into a record that has been through the same loads and releases as the held
+// one, and holds the outcome against the held load's.
+void compareStreamed(IlbmImage& streamed, const IlbmImage& held, bool heldLoaded)
+{
+    const std::string heldBox = lastBoxText;
+    boxesShown = 0;
+    CollectedPicture picture;
+    const bool loaded = streamed.streamFile(workspace.inputPath.c_str(), picture);
+    if (loaded != heldLoaded || boxesShown != (loaded ? 0 : 1) || (!loaded && lastBoxText != heldBox)) {
+        contractBroken(("the streamed load ends otherwise than the held one: " + lastBoxText + " / " + heldBox).c_str());
+    }
+    if (streamed.bodyData != nullptr || streamed.rgbData != nullptr) {
+        contractBroken("the streamed load holds a body or a picture");
+    }
+    if (!loaded) {
+        return;
+    }
+    if (picture.started != held.isLoaded()) {
+        contractBroken("the streamed load gives a picture where the held one has none, or none where it has one");
+    }
+    if (!held.isLoaded()) {
+        return;
+    }
+    const size_t stride = held.rgbRowStride();
+    if (picture.width != held.rgbWidth || picture.height != held.rgbHeight || picture.rowsTaken != held.rgbHeight ||
+        picture.stride() != stride) {
+        contractBroken("the streamed picture's size differs from the held one's");
+    }
+    for (size_t row = 0; row < held.rgbHeight; ++row) {
+        const unsigned char* heldRow = held.rgbData + (held.rgbHeight - 1 - row) * stride;
+        if (std::memcmp(picture.rows.data() + row * stride, heldRow, stride) != 0) {
+            contractBroken(("streamed row " + std::to_string(row) + " differs from the held picture").c_str());
+        }
+    }
 }
 
 void exportChecked(const IlbmImage& image)
@@ -352,14 +415,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     referenceApplies = true;
 
     IlbmImage image;
-    loadChecked(image, false);
+    IlbmImage streamed;
+    compareStreamed(streamed, image, loadChecked(image, false));
     exportChecked(image);
     image.release();
+    streamed.release();
     checkReleased(image);
 
     // A second Open into the same record: the header of the first load is still there, which is
     // what a BODY ahead of its file's BMHD gets converted with.
-    loadChecked(image, true);
+    compareStreamed(streamed, image, loadChecked(image, true));
     exportChecked(image);
     static const char* const keys[] = {"width", "height", "bitplanes", "numColours", "viewMode", "nothing"};
     for (const char* key : keys) {

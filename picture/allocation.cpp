@@ -62,6 +62,11 @@ unsigned char* allocateClearedBuffer(uint64_t size)
     return static_cast<unsigned char*>(std::calloc(size == 0 ? 1 : static_cast<size_t>(size), 1));
 }
 
+bool allocationAllowed(uint64_t size)
+{
+    return allowed(size);
+}
+
 void freeBuffer(unsigned char* buffer)
 {
     std::free(buffer);

@@ -12,6 +12,9 @@ unsigned char* allocateBuffer(uint64_t size);
 // clear, so a huge size claimed by a tiny file is not paid for before its read comes up short.
 unsigned char* allocateClearedBuffer(uint64_t size);
 void freeBuffer(unsigned char* buffer);
+// Whether allocateBuffer would try size, for a caller that streams what it would otherwise hold and
+// must fail where holding it would; a refusal by the ceiling counts like an allocation's.
+bool allocationAllowed(uint64_t size);
 
 // Sizes up to MAX_BUFFER_BYTES may be allocated unless a lower ceiling is set: above it an
 // allocation fails as if memory had run out, and is counted. Setting MAX_BUFFER_BYTES or more

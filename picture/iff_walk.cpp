@@ -68,7 +68,16 @@ bool IlbmImage::loadFile(const char* path)
     return loadFrom(file, path);
 }
 
-bool IlbmImage::loadFrom(FileReader& file, const char* name)
+bool IlbmImage::streamFile(const char* path, PictureSink& sink)
+{
+    FileReader file;
+    if (!file.open(path)) {
+        return fail("Failed to open the Amiga IFF file!");
+    }
+    return loadFrom(file, path, &sink);
+}
+
+bool IlbmImage::loadFrom(FileReader& file, const char* name, PictureSink* sink)
 {
     traceLine("IFF Filename = ", name);
     traceEmptyLine();
@@ -126,8 +135,12 @@ bool IlbmImage::loadFrom(FileReader& file, const char* name)
         } else if (chunkId.is("CAMG")) {
             ok = readDisplayMode(chunkLength, file);
         } else if (chunkId.is("BODY")) {
-            ok = compression == 1 ? unpackByteRun1(chunkLength, file) : readBody(chunkLength, file);
-            ok = ok && convertToRgb(chunkLength, width % 4);
+            if (sink != nullptr) {
+                ok = streamBody(chunkLength, file, *sink);
+            } else {
+                ok = compression == 1 ? unpackByteRun1(chunkLength, file) : readBody(chunkLength, file);
+                ok = ok && convertToRgb(chunkLength, width % 4);
+            }
         } else {
             ok = skipChunk(chunkLength, file);
         }

@@ -7,7 +7,10 @@
 #include <cstdint>
 
 class FileReader;
+class PictureSink;
 struct PixelContext;
+struct ConversionPlan;
+class RowConverter;
 
 enum : int32_t {
     VIEWMODE_NORMAL = 0,
@@ -50,8 +53,12 @@ public:
     IlbmImage& operator=(const IlbmImage&) = delete;
 
     bool loadFile(const char* path);
-    // The same walk over a reader opened elsewhere (standard input, say); name goes into the trace.
-    bool loadFrom(FileReader& file, const char* name);
+    // The same walk, but each BODY is read, converted and handed to sink a row at a time, holding
+    // neither the body nor the picture (bodyData and rgbData stay empty); trace, boxes and result
+    // are loadFile's.
+    bool streamFile(const char* path, PictureSink& sink);
+    // Either walk over a reader opened elsewhere (standard input, say); name goes into the trace.
+    bool loadFrom(FileReader& file, const char* name, PictureSink* sink = nullptr);
     bool release();
     bool isLoaded() const;
     int32_t getAttribute(const char* key) const;
@@ -71,6 +78,10 @@ public:
     bool unpackByteRun1(uint32_t chunkLength, FileReader& file);
     // The row pad always follows the picture's own width (rgbRowStride), whatever rowPad says.
     bool convertToRgb(uint32_t bodyLength, uint32_t rowPad);
+    // The readers' and the conversion's rules applied a source row at a time, for streamFile.
+    bool streamBody(uint32_t chunkLength, FileReader& file, PictureSink& sink);
+    // After the last row, held or streamed: the deep table's last words and the trace lines.
+    bool finishConversion(const ConversionPlan& plan, const RowConverter& rows);
 
     // The conversion's steps. Each writer takes one 16-pixel word's indices (n of them used),
     // writes them at the output position in rgbData and moves it on by 3 x n; the context holds

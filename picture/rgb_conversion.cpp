@@ -41,13 +41,6 @@ void storeLastDeepWords(IlbmImage& image, const ConversionPlan& plan, const RowC
     }
 }
 
-// The word writers' output position moves on by one pixel for each pixel written.
-bool movedOn(size_t& outputPosition, uint32_t n)
-{
-    outputPosition += 3 * static_cast<size_t>(n);
-    return true;
-}
-
 } // namespace
 
 bool IlbmImage::allocateDeepTable()
@@ -79,7 +72,8 @@ bool IlbmImage::writePalettePixels(const PixelContext& context, const unsigned c
                                    size_t& outputPosition)
 {
     writePaletteWord(context, pixelIndex, n, rgbData + outputPosition);
-    return movedOn(outputPosition, n);
+    outputPosition += 3 * static_cast<size_t>(n);
+    return true;
 }
 
 bool IlbmImage::loadRowStartColour(PixelContext& context)
@@ -92,14 +86,16 @@ bool IlbmImage::writeHamPixels(PixelContext& context, const unsigned char* pixel
                                size_t& outputPosition)
 {
     writeHamWord(context, pixelIndex, n, rgbData + outputPosition);
-    return movedOn(outputPosition, n);
+    outputPosition += 3 * static_cast<size_t>(n);
+    return true;
 }
 
 bool IlbmImage::writeEhbPixels(const PixelContext& context, const unsigned char* pixelIndex, uint32_t n,
                                size_t& outputPosition)
 {
     writeEhbWord(context, pixelIndex, n, rgbData + outputPosition);
-    return movedOn(outputPosition, n);
+    outputPosition += 3 * static_cast<size_t>(n);
+    return true;
 }
 
 bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
@@ -126,12 +122,16 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
         rows.convertRow(bodyData + (inBody ? start : 0), inBody ? bodySize - start : 0,
                         rgbData + rgbSize - stride * static_cast<size_t>(row + 1));
     }
+    // Buffer rows that no source row reached stay black.
+    std::memset(rgbData, 0, static_cast<size_t>((height - plan.rowCount) * plan.rgbStride));
+    return finishConversion(plan, rows);
+}
+
+bool IlbmImage::finishConversion(const ConversionPlan& plan, const RowConverter& rows)
+{
     if (plan.route == RowRoute::Deep && plan.rowCount != 0) {
         storeLastDeepWords(*this, plan, rows);
     }
-    // Buffer rows that no source row reached stay black.
-    std::memset(rgbData, 0, static_cast<size_t>((height - plan.rowCount) * plan.rgbStride));
-
     traceLine("IFF image data has been successfully converted to 24-bit!! ");
     traceLine("IFF 24-bit Image Size = ", static_cast<uint32_t>(plan.rgbSize), " bytes");
     return true;

@@ -1,11 +1,12 @@
-// One file's conversion: the output checks, the decoder's load with its boxes collected, and the
-// picture written through PictureOutput.
+// One file's conversion: the output checks, the decoder's streamed load with its boxes collected,
+// and the rows written through PictureOutput as the decoder hands them over.
 #include "convert_file.h"
 
 #include "error_box.h"
 #include "error_box_stderr.h"
 #include "file_reader.h"
 #include "ilbm_image.h"
+#include "picture_sink.h"
 
 #include <filesystem>
 #include <system_error>
@@ -37,26 +38,54 @@ bool isTheInput(const FileConversion& conversion)
     return std::filesystem::equivalent(conversion.input, conversion.output, error) && !error;
 }
 
-bool writePicture(const IlbmImage& image, const FileConversion& conversion, ConversionFailure& failure)
-{
+// The decoder's rows straight into the output: opened at the first BODY, so a file that fails
+// before one, or holds none, never touches it; restarted by every later BODY. A write that fails is
+// remembered and reported once the load is over.
+class OutputSink : public PictureSink {
+public:
+    OutputSink(const FileConversion& fileConversion) : conversion(fileConversion) {}
+
+    void startPicture(const IlbmImage& header) override
+    {
+        shape.width = header.width;
+        shape.height = header.height;
+        shape.xAspect = header.xAspect;
+        shape.yAspect = header.yAspect;
+        started = true;
+        if (!opened) {
+            opened = true;
+            writable = output.open(conversion.output, conversion.format, failure);
+        }
+        // An empty picture is never written, but it still replaces the one before.
+        writable = writable && (shape.width == 0 || shape.height == 0 || output.begin(shape));
+    }
+
+    void takeRow(const unsigned char* row) override
+    {
+        writable = writable && output.writeRow(row);
+    }
+
+    bool holdsPicture() const { return started && shape.width != 0 && shape.height != 0; }
+
+    // Puts the last picture in place; what is left behind on failure goes with the output.
+    bool finish(std::string& reason)
+    {
+        if (!failure.empty()) {
+            reason = failure;
+            return false;
+        }
+        return output.finish(reason);
+    }
+
+private:
+    const FileConversion& conversion;
     PictureOutput output;
     PictureShape shape;
-    shape.width = image.rgbWidth;
-    shape.height = image.rgbHeight;
-    shape.xAspect = image.xAspect;
-    shape.yAspect = image.yAspect;
-    failure.kind = FailureKind::Output;
-    if (!output.open(conversion.output, conversion.format, failure.text)) return false;
-    bool written = output.begin(shape);
-    // rgbData holds the picture bottom row first.
-    const size_t stride = image.rgbRowStride();
-    for (uint32_t row = 0; written && row < image.rgbHeight; ++row) {
-        written = output.writeRow(image.rgbData + static_cast<size_t>(image.rgbHeight - 1 - row) * stride);
-    }
-    if (!output.finish(failure.text)) return false;
-    failure.kind = FailureKind::None;
-    return true;
-}
+    std::string failure;  // why the output could not be opened
+    bool started = false;
+    bool opened = false;
+    bool writable = false;  // nothing has failed yet
+};
 
 } // namespace
 
@@ -69,26 +98,31 @@ bool convertFile(const FileConversion& conversion, ConversionFailure& failure)
         return false;
     }
     BoxCollection boxes;
+    OutputSink sink(conversion);
     // The record lives only inside this block, so its destructor writes the trace's last line here.
     IlbmImage image;
     bool loaded;
     if (conversion.input == "-") {
         FileReader reader;
-        loaded = reader.openStandardInput() ? image.loadFrom(reader, "-")
+        loaded = reader.openStandardInput() ? image.loadFrom(reader, "-", &sink)
                                             : (showMessageBox(OPEN_FAILED, "Error", BoxIcon::Error), false);
     } else {
-        loaded = image.loadFile(conversion.input.c_str());
+        loaded = image.streamFile(conversion.input.c_str(), sink);
     }
     if (!loaded) {
         failure.kind = FailureKind::Box;
         failure.text = boxes.line();
         return false;
     }
-    if (!image.isLoaded() || image.rgbWidth == 0 || image.rgbHeight == 0) {
+    if (!sink.holdsPicture()) {
         failure.kind = FailureKind::NoPicture;
         return false;
     }
-    return writePicture(image, conversion, failure);
+    if (!sink.finish(failure.text)) {
+        failure.kind = FailureKind::Output;
+        return false;
+    }
+    return true;
 }
 
 std::string failureLine(const FileConversion& conversion, const ConversionFailure& failure, bool inBatch)

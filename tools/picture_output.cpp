@@ -19,6 +19,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -48,11 +49,25 @@ unsigned long processId()
 #endif
 }
 
+// Puts the finished file in place. On Linux an existing output is swapped with the new file and then
+// removed: ext4 forces the new file's blocks to be allocated when a rename replaces a file, which
+// costs a large output several times what writing it did. Either way the name always holds a whole
+// file, the old or the new.
 bool replaceFile(const std::string& from, const std::string& to)
 {
 #ifdef _WIN32
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+        // unlink leaves a folder that took the output's name meanwhile alone; it is swapped back.
+        if (unlink(from.c_str()) == 0) return true;
+        const int error = errno;
+        renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
+        errno = error;
+        return false;
+    }
+#endif
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
@@ -64,6 +79,20 @@ bool mayReplace(const std::string& outputPath)
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(outputPath, error);
     return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+}
+
+// A file whose size is known up front gets its blocks in one go: ext4 otherwise reserves and maps them
+// one page at a time as the writes arrive, which costs a third of writing a large picture. A hint only.
+void reserveSpace(std::FILE* file, uint64_t size)
+{
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    if (size <= static_cast<uint64_t>(INT64_MAX)) {
+        fallocate(fileno(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    }
+#else
+    (void)file;
+    (void)size;
+#endif
 }
 
 void onPngError(png_structp png, png_const_charp message);
@@ -220,10 +249,12 @@ bool PictureOutput::begin(const PictureShape& shape)
     begun = true;
     rowBytes = 3 * shape.width;
     if (format == OutputFormat::Ppm) {
-        if (std::fprintf(file, "P6\n%lu %lu\n255\n", static_cast<unsigned long>(shape.width),
-                         static_cast<unsigned long>(shape.height)) < 0) {
+        const int header = std::fprintf(file, "P6\n%lu %lu\n255\n", static_cast<unsigned long>(shape.width),
+                                        static_cast<unsigned long>(shape.height));
+        if (header < 0) {
             return failWith(errno);
         }
+        reserveSpace(file, static_cast<uint64_t>(header) + static_cast<uint64_t>(rowBytes) * shape.height);
         return true;
     }
     png = new (std::nothrow) PngWriter;

@@ -142,6 +142,15 @@ Bytes otherForm()
     return form("8SVX", {});
 }
 
+// The file with its FORM length field set to length.
+Bytes withFormLength(Bytes file, uint32_t length)
+{
+    Bytes field;
+    appendBigEndian32(field, length);
+    std::copy(field.begin(), field.end(), file.begin() + 4);
+    return file;
+}
+
 std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -407,6 +416,11 @@ TEST_F(ConvertTest, OneFileCommandLines)
     const Bytes other = otherForm();
     const Bytes cutShort = form("ILBM", {chunk("BMHD", Bytes{0, 3, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 1, 0, 3, 0, 2}),
                                          chunk("BODY", Bytes{0x05, 1, 2})});
+    // A chunk that claims 256 MiB in a FORM that claims 4 GiB: the skip runs off the end of the input.
+    Bytes skipPastTheEnd = form("ILBM", {chunk("BMHD", HEADER_3X2)});
+    appendText(skipPastTheEnd, "ANNO");
+    appendBigEndian32(skipPastTheEnd, 0x10000000);
+    skipPastTheEnd = withFormLength(skipPastTheEnd, 0xFFFFFF00);
     const std::string otherFormLine = "IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!\n";
     struct Case {
         const char* name;
@@ -425,6 +439,8 @@ TEST_F(ConvertTest, OneFileCommandLines)
         {"a pipe both ways, over a chunk longer than the read buffer", {"-", "-"}, &longSkip, 0, smallPicturePpm(), "", ""},
         {"standard input that is no ILBM", {"-", "-"}, &other, 1, "", otherFormLine, ""},
         {"standard input cut short", {"-q", "-", out}, &cutShort, 1, "", "Error: Unable to read a RAW byte into pack_buffer!\n", ""},
+        {"a skip past the end of standard input", {"-q", "-", out}, &skipPastTheEnd, 1, "",
+         "Error: Unable to read the next IFF header chunk!\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,6 +658,50 @@ TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
             EXPECT_EQ(yPerUnit, c.yPerUnit);
             EXPECT_EQ(unit, PNG_RESOLUTION_UNKNOWN);
         }
+    }
+}
+
+TEST_F(ConvertTest, TheOutputIsTheLastBodysPictureWholeOrNothing)
+{
+    // 1 x 1, 2 planes, plain: index 3 (blue).
+    const Bytes header1x1 = {0, 1, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 1};
+    const Bytes body1x1 = {0x80, 0x00, 0x80, 0x00};
+    const Bytes packedHeader1x1 = {0, 1, 0, 1, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1};
+    const Bytes first = chunk("BMHD", HEADER_3X2), palette = chunk("CMAP", PALETTE_4), body = chunk("BODY", BODY_3X2);
+    std::string topRowOnly = "P6\n3 2\n255\n";
+    topRowOnly.append(SMALL_PICTURE_PIXELS.begin(), SMALL_PICTURE_PIXELS.begin() + 9);
+    topRowOnly.append(9, '\0');
+    struct Case {
+        const char* name;
+        Bytes file;
+        int exitCode;
+        std::string err;
+        std::string written;  // empty: the old output stays
+    };
+    const Case cases[] = {
+        {"a later BODY replaces the picture",
+         form("ILBM", {first, palette, body, chunk("BMHD", header1x1), chunk("BODY", body1x1)}), 0, "",
+         std::string("P6\n1 1\n255\n\x00\x00\xF0", 14)},
+        {"a later BODY that fails",
+         form("ILBM", {first, palette, body, chunk("BMHD", packedHeader1x1), chunk("BODY", Bytes{0x05, 1})}), 1,
+         "Error: Unable to read a RAW byte into pack_buffer!\n", ""},
+        {"a failure after the BODY", withFormLength(form("ILBM", {first, palette, body, Bytes{'A', 'N'}}), 0xFFFF), 1,
+         "Error: Unable to read the next IFF header chunk!\n", ""},
+        {"a plain body one row short", form("ILBM", {first, palette, chunk("BODY", Bytes(BODY_3X2.begin(), BODY_3X2.begin() + 4))}),
+         0, "", topRowOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir / "in.iff";
+        writeFile(input, c.file);
+        writeFile(dir / "out.ppm", Bytes{'o', 'l', 'd'});
+
+        const RunResult result = run({"-q", input.string(), (dir / "out.ppm").string()});
+
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(readFile(dir / "out.ppm"), c.written.empty() ? "old" : c.written);
+        EXPECT_EQ(leftovers({"in.iff", "out.ppm"}), std::vector<std::string>{});
     }
 }
 

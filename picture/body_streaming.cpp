@@ -1,0 +1,110 @@
+// A BODY streamed instead of held: the plain and ByteRun1 readers' rules and the conversion's, applied
+// a source row at a time, each row through the row converter and on to a PictureSink. The file is read
+// exactly as the readers read it, and every box comes where, and in the order, the held path shows it.
+#include "ilbm_image.h"
+
+#include "allocation.h"
+#include "byte_run1.h"
+#include "conversion_plan.h"
+#include "error_box.h"
+#include "file_reader.h"
+#include "picture_sink.h"
+#include "row_converter.h"
+#include "trace.h"
+
+#include <cstring>
+
+namespace {
+
+bool fail(const char* text)
+{
+    showMessageBox(text, "Error", BoxIcon::Error);
+    return false;
+}
+
+// One source row and one RGB row, freed on every way out.
+struct RowBuffers {
+    unsigned char* source = nullptr;
+    unsigned char* rgb = nullptr;
+
+    bool allocate(uint64_t sourceBytes, uint64_t rgbBytes)
+    {
+        source = allocateBuffer(sourceBytes);
+        rgb = allocateClearedBuffer(rgbBytes);
+        return source != nullptr && rgb != nullptr;
+    }
+    ~RowBuffers()
+    {
+        freeBuffer(source);
+        freeBuffer(rgb);
+    }
+};
+
+} // namespace
+
+bool IlbmImage::streamBody(uint32_t chunkLength, FileReader& file, PictureSink& sink)
+{
+    const bool packed = compression == 1;
+    ConversionPlan plan;
+    plan.prepare(*this, chunkLength);
+    // What the held readers would allocate: the chunk as stored, or the whole unpacked body.
+    const uint64_t heldBody = packed ? static_cast<uint64_t>(height) * plan.sourceRowBytes : chunkLength;
+    const char* const bodyTooLarge =
+        packed ? "Couldn't allocate RAM for the packed IFF image data!" : "Couldn't allocate RAM for the IFF image data!";
+    RowBuffers buffers;
+    if (!allocationAllowed(heldBody) || !buffers.allocate(plan.sourceRowBytes, plan.rgbStride)) {
+        return fail(bodyTooLarge);
+    }
+    // A picture the held path could not allocate is still read whole first, as the held path reads it.
+    RowConverter rows;
+    const bool converting = allocationAllowed(plan.rgbSize) && rows.start(plan);
+    if (converting) {
+        sink.startPicture(*this);
+    }
+    const size_t rowBytes = static_cast<size_t>(plan.sourceRowBytes);
+
+    if (packed) {
+        ByteRun1Unpacker unpacker;
+        for (uint64_t row = 0; row < height && rowBytes != 0; ++row) {
+            if (!unpacker.unpack(file, buffers.source, rowBytes)) {
+                return false;
+            }
+            if (converting) {
+                rows.convertRow(buffers.source, rowBytes, buffers.rgb);
+                sink.takeRow(buffers.rgb);
+            }
+        }
+        if (!unpacker.finish(file)) {
+            return false;
+        }
+        traceLine("IFF Compressed image data has been successfully read!! ");
+    } else {
+        uint64_t left = chunkLength;
+        for (uint64_t row = 0; converting && row < plan.rowCount; ++row) {
+            const size_t want = left < rowBytes ? static_cast<size_t>(left) : rowBytes;
+            if (file.read(buffers.source, want) != want) {
+                return fail("Unable to load the IFF image data into allocated RAM!");
+            }
+            left -= want;
+            rows.convertRow(buffers.source, want, buffers.rgb);
+            sink.takeRow(buffers.rgb);
+        }
+        if (file.discard(left) != left) {
+            return fail("Unable to load the IFF image data into allocated RAM!");
+        }
+        traceLine("IFF image data has been successfully read!! ");
+    }
+
+    if (bitplanes == 24 && !allocateDeepTable()) {
+        return false;
+    }
+    if (!converting) {
+        return fail("Couldn't allocate RAM for the 24-bit IFF image data!");
+    }
+    // Rows that no source row reached are black, as in the held picture.
+    std::memset(buffers.rgb, 0, static_cast<size_t>(plan.rgbStride));
+    for (uint64_t row = plan.rowCount; row < height; ++row) {
+        sink.takeRow(buffers.rgb);
+    }
+    return finishConversion(plan, rows);
+}
