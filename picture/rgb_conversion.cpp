@@ -41,6 +41,13 @@ void storeLastDeepWords(IlbmImage& image, const ConversionPlan& plan, const RowC
     }
 }
 
+// The word writers' output position moves on by one pixel for each pixel written.
+bool movedOn(size_t& outputPosition, uint32_t n)
+{
+    outputPosition += 3 * static_cast<size_t>(n);
+    return true;
+}
+
 } // namespace
 
 bool IlbmImage::allocateDeepTable()
@@ -72,8 +79,7 @@ bool IlbmImage::writePalettePixels(const PixelContext& context, const unsigned c
                                    size_t& outputPosition)
 {
     writePaletteWord(context, pixelIndex, n, rgbData + outputPosition);
-    outputPosition += 3 * static_cast<size_t>(n);
-    return true;
+    return movedOn(outputPosition, n);
 }
 
 bool IlbmImage::loadRowStartColour(PixelContext& context)
@@ -86,16 +92,14 @@ bool IlbmImage::writeHamPixels(PixelContext& context, const unsigned char* pixel
                                size_t& outputPosition)
 {
     writeHamWord(context, pixelIndex, n, rgbData + outputPosition);
-    outputPosition += 3 * static_cast<size_t>(n);
-    return true;
+    return movedOn(outputPosition, n);
 }
 
 bool IlbmImage::writeEhbPixels(const PixelContext& context, const unsigned char* pixelIndex, uint32_t n,
                                size_t& outputPosition)
 {
     writeEhbWord(context, pixelIndex, n, rgbData + outputPosition);
-    outputPosition += 3 * static_cast<size_t>(n);
-    return true;
+    return movedOn(outputPosition, n);
 }
 
 bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)

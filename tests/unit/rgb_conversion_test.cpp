@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -182,6 +183,53 @@ TEST(RowConverter, RowsTopFirstMatchTheConvertedPicture)
             EXPECT_EQ(hexBytes(row), hexBytes(Bytes(at, at + static_cast<long>(stride)))) << "row " << y;
         }
     }
+}
+
+// The record's word writers, driven word by word as the pass drives them: each writes at the
+// output position and moves it on by 3 per pixel, and HAM's held colour carries from word to word
+// in the context. The pictures give the bytes expected.
+TEST(Conversion, RecordWordWritersWriteAtTheOutputPosition)
+{
+    TempDir dir;
+    const Bytes hamMap = withEntries({0x01, 0x22, 0x33, 0x0F, 0x08, 0xFF}, 16);
+    IlbmImage image;
+    const Bytes ham = decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(17, 1, 6)).cmap(hamMap).camg(0x800)
+                                             .body(planarBody(17, 1, 6, false, [](uint32_t x, uint32_t) -> uint64_t {
+                                                 return x == 15 ? 0x01 : x == 16 ? 0x15 : 0;
+                                             })).bytes());
+    ConversionPlan plan;
+    plan.prepare(image, static_cast<uint32_t>(image.bodySize));
+    unsigned char index[17] = {}, control[17] = {};
+    index[15] = 1;
+    index[16] = 5;
+    control[16] = 2;
+    std::memset(image.rgbData, 0x55, ham.size());
+    PixelContext context = {VIEWMODE_HAM6, plan.palette, plan.hamEntries, control, 0};
+    size_t position = 0;
+    EXPECT_TRUE(image.loadRowStartColour(context));
+    EXPECT_TRUE(image.writeHamPixels(context, index, 16, position));
+    EXPECT_EQ(position, 48u);
+    context.pixelControl = control + 16;
+    EXPECT_TRUE(image.writeHamPixels(context, index + 16, 1, position));
+    EXPECT_EQ(position, 51u);
+    EXPECT_EQ(hexBytes(Bytes(image.rgbData, image.rgbData + 51)), hexBytes(Bytes(ham.begin(), ham.begin() + 51)));
+
+    const Bytes ehb = decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(2, 1, 6))
+                                             .cmap(withEntries({0x00, 0x00, 0x00, 0xF0, 0x81, 0x3F}, 32)).camg(0x80)
+                                             .body({0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0}).bytes());
+    plan.prepare(image, static_cast<uint32_t>(image.bodySize));
+    const unsigned char ones[2] = {1, 1}, halves[2] = {0, 1};
+    context = {VIEWMODE_EHB, plan.palette, plan.hamEntries, halves, 0};
+    std::memset(image.rgbData, 0x55, ehb.size());
+    position = 0;
+    EXPECT_TRUE(image.writeEhbPixels(context, ones, 2, position));
+    EXPECT_EQ(position, 6u);
+    EXPECT_EQ(hexBytes(Bytes(image.rgbData, image.rgbData + 6)), hexBytes(Bytes(ehb.begin(), ehb.begin() + 6)));
+    std::memset(image.rgbData, 0x55, ehb.size());
+    position = 3;
+    EXPECT_TRUE(image.writePalettePixels(context, ones + 1, 1, position));
+    EXPECT_EQ(position, 6u);
+    EXPECT_EQ(hexBytes(Bytes(image.rgbData, image.rgbData + 6)), "55 55 55 F0 81 3F");
 }
 
 TEST(Conversion, DeepPictureKeepsItsViewModeAndTable)
