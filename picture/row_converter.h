@@ -11,6 +11,9 @@
 //         // source: row y's plan.sourceRowBytes bytes, of which held exist (the rest read as 0)
 //         rows.convertRow(source, held, out);  // out: plan.rgbStride bytes
 //     }
+//
+// Picture rows from plan.rowCount on (the bottom ones) have no source row and show black. What the
+// record keeps besides the picture (the deep table of a 24-plane picture) is convertToRgb's.
 #pragma once
 
 #include "conversion_plan.h"
@@ -29,9 +32,10 @@ public:
     // False when they cannot be allocated; the caller reports it.
     bool start(const ConversionPlan& plan);
 
-    // Converts one source row. source holds held bytes of it (held may be 0, or more than the row;
-    // bytes the row lacks read as zero bits). Writes plan.rgbStride bytes at out: the row's pixels
-    // as red, green, blue, then the row pad as zeros. Rows are independent of one another.
+    // Converts one source row, after a successful start. source holds held bytes of it (held may
+    // be 0, or more than the row; bytes the row lacks read as zero bits). Writes plan.rgbStride
+    // bytes at out: the row's pixels as red, green, blue, then the row pad as zeros. Rows are
+    // independent of one another.
     void convertRow(const unsigned char* source, uint64_t held, unsigned char* out);
 
     // After a row of a 24-plane picture: that row's red, green or blue bytes (channel 0, 1 or 2),
