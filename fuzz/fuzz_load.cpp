@@ -292,7 +292,8 @@ bool loadChecked(IlbmImage& image, bool afterRelease)
     return loaded;
 }
 
-// The rows a streamed load hands over, kept as the converter would write them, top row first.
+// The rows a streamed load hands over, kept as the converter would write them, top row first;
+// every other row is converted in place, as the converter's PPM rows are, the rest in the walk's own.
 struct CollectedPicture : PictureSink {
     bool started = false;
     uint32_t width = 0;
@@ -309,10 +310,21 @@ struct CollectedPicture : PictureSink {
         rowsTaken = 0;
         rows.clear();
     }
+    unsigned char* rowSpace(size_t bytes) override
+    {
+        if (bytes != stride() || rowsTaken % 2 != 0) {
+            return nullptr;
+        }
+        rows.resize(rows.size() + bytes);
+        return rows.data() + rows.size() - bytes;
+    }
     void takeRow(const unsigned char* row) override
     {
+        const bool inPlace = rows.size() >= stride() * (rowsTaken + 1) && row == rows.data() + stride() * rowsTaken;
         ++rowsTaken;
-        rows.insert(rows.end(), row, row + stride());
+        if (!inPlace) {
+            rows.insert(rows.end(), row, row + stride());
+        }
     }
 };
 

@@ -40,6 +40,12 @@ struct RowBuffers {
     }
 };
 
+unsigned char* rowFor(PictureSink& sink, unsigned char* ownRow, uint64_t stride)
+{
+    unsigned char* space = sink.rowSpace(static_cast<size_t>(stride));
+    return space != nullptr ? space : ownRow;
+}
+
 } // namespace
 
 bool IlbmImage::streamBody(uint32_t chunkLength, FileReader& file, PictureSink& sink)
@@ -70,8 +76,9 @@ bool IlbmImage::streamBody(uint32_t chunkLength, FileReader& file, PictureSink& 
                 return false;
             }
             if (converting) {
-                rows.convertRow(buffers.source, rowBytes, buffers.rgb);
-                sink.takeRow(buffers.rgb);
+                unsigned char* out = rowFor(sink, buffers.rgb, plan.rgbStride);
+                rows.convertRow(buffers.source, rowBytes, out);
+                sink.takeRow(out);
             }
         }
         if (!unpacker.finish(file)) {
@@ -86,8 +93,9 @@ bool IlbmImage::streamBody(uint32_t chunkLength, FileReader& file, PictureSink& 
                 return fail("Unable to load the IFF image data into allocated RAM!");
             }
             left -= want;
-            rows.convertRow(buffers.source, want, buffers.rgb);
-            sink.takeRow(buffers.rgb);
+            unsigned char* out = rowFor(sink, buffers.rgb, plan.rgbStride);
+            rows.convertRow(buffers.source, want, out);
+            sink.takeRow(out);
         }
         if (file.discard(left) != left) {
             return fail("Unable to load the IFF image data into allocated RAM!");
@@ -102,9 +110,10 @@ bool IlbmImage::streamBody(uint32_t chunkLength, FileReader& file, PictureSink& 
         return fail("Couldn't allocate RAM for the 24-bit IFF image data!");
     }
     // Rows that no source row reached are black, as in the held picture.
-    std::memset(buffers.rgb, 0, static_cast<size_t>(plan.rgbStride));
     for (uint64_t row = plan.rowCount; row < height; ++row) {
-        sink.takeRow(buffers.rgb);
+        unsigned char* out = rowFor(sink, buffers.rgb, plan.rgbStride);
+        std::memset(out, 0, static_cast<size_t>(plan.rgbStride));
+        sink.takeRow(out);
     }
     return finishConversion(plan, rows);
 }

@@ -3,6 +3,8 @@
 // 3 x width pixel bytes (red, green, blue) and then zero pad bytes up to a multiple of 4.
 #pragma once
 
+#include <cstddef>
+
 class IlbmImage;
 
 class PictureSink {
@@ -10,6 +12,9 @@ public:
     // A BODY's picture begins: header holds the bitmap header it is converted with, and header.height
     // rows follow. A later BODY begins another picture, which replaces this one.
     virtual void startPicture(const IlbmImage& header) = 0;
+    // Where the next row may be converted in place (bytes of room), sparing a copy; null: the walk
+    // converts into a row of its own. Either way the row then comes to takeRow.
+    virtual unsigned char* rowSpace(size_t bytes) = 0;
     virtual void takeRow(const unsigned char* row) = 0;
 
 protected:

@@ -203,6 +203,7 @@ int convertMany(const CommandLine& line)
     BatchSettings settings;
     const unsigned cores = std::thread::hardware_concurrency();
     settings.jobs = line.jobs != 0 ? line.jobs : cores != 0 ? cores : 1;
+    for (FileConversion& conversion : files) conversion.writeBehind = settings.jobs == 1;
     settings.quiet = line.quiet;
     settings.showProgress = files.size() > 1 && isatty(fileno(stderr));
     return convertBatch(files, settings) == 0 ? EXIT_OK : EXIT_FAILED;

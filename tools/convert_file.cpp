@@ -54,11 +54,13 @@ public:
         started = true;
         if (!opened) {
             opened = true;
-            writable = output.open(conversion.output, conversion.format, failure);
+            writable = output.open(conversion.output, conversion.format, conversion.writeBehind, failure);
         }
         // An empty picture is never written, but it still replaces the one before.
         writable = writable && (shape.width == 0 || shape.height == 0 || output.begin(shape));
     }
+
+    unsigned char* rowSpace(size_t bytes) override { return writable ? output.rowSpace(bytes) : nullptr; }
 
     void takeRow(const unsigned char* row) override
     {

@@ -11,6 +11,7 @@ struct FileConversion {
     std::string input;   // "-": standard input
     std::string output;  // "-": standard output
     OutputFormat format = OutputFormat::Ppm;
+    bool writeBehind = true;  // large writes on a second thread, for a conversion that has the cores
 };
 
 enum class FailureKind { None, Box, NoPicture, Output };

@@ -25,9 +25,6 @@
 
 namespace {
 
-// Large enough that a PPM goes out in a handful of writes, small beside any picture worth timing.
-constexpr size_t OUTPUT_BUFFER_BYTES = 1u << 20;
-
 bool endsWithIgnoringCase(const std::string& text, const char* suffix)
 {
     const size_t suffixLength = std::strlen(suffix);
@@ -124,10 +121,17 @@ void destroyPng(PngWriter*& writer)
     writer = nullptr;
 }
 
-bool startPng(PngWriter& writer, std::FILE* file, const PictureShape& shape)
+void onPngWrite(png_structp png, png_bytep data, size_t length)
+{
+    static_cast<WriteBehind*>(png_get_io_ptr(png))->append(data, length);
+}
+
+void onPngFlush(png_structp) {}
+
+bool startPng(PngWriter& writer, WriteBehind& output, const PictureShape& shape)
 {
     if (setjmp(writer.jump) != 0) return false;
-    png_init_io(writer.png, file);
+    png_set_write_fn(writer.png, &output, onPngWrite, onPngFlush);
     // Speed over the last few per cent of size: the converter's job is a faithful picture, quickly.
     png_set_compression_level(writer.png, 1);
     png_set_IHDR(writer.png, writer.info, shape.width, shape.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -169,9 +173,11 @@ bool formatFromName(const std::string& path, OutputFormat& format)
     return false;
 }
 
-bool PictureOutput::open(const std::string& outputPath, OutputFormat outputFormat, std::string& reason)
+bool PictureOutput::open(const std::string& outputPath, OutputFormat outputFormat, bool secondThread,
+                         std::string& reason)
 {
     abandon();
+    writeOnSecondThread = secondThread;
     path = outputPath;
     format = outputFormat;
     failure = 0;
@@ -204,15 +210,16 @@ bool PictureOutput::createFile()
         temporaryPath.clear();
         return failWith(errno);
     }
-    // glibc ignores the size unless it is handed the buffer; without one, every row is its own write.
-    if (buffer == nullptr) buffer = new (std::nothrow) char[OUTPUT_BUFFER_BYTES];
-    if (buffer != nullptr) std::setvbuf(file, buffer, _IOFBF, OUTPUT_BUFFER_BYTES);
+    // The writer does the buffering, in blocks far larger than stdio's.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    if (!writer.start(file, writeOnSecondThread)) return failWith(ENOMEM);
     return true;
 }
 
 void PictureOutput::closeFile()
 {
     destroyPng(png);
+    writer.stop();
     if (file != nullptr) {
         std::fclose(file);
         file = nullptr;
@@ -249,12 +256,11 @@ bool PictureOutput::begin(const PictureShape& shape)
     begun = true;
     rowBytes = 3 * shape.width;
     if (format == OutputFormat::Ppm) {
-        const int header = std::fprintf(file, "P6\n%lu %lu\n255\n", static_cast<unsigned long>(shape.width),
-                                        static_cast<unsigned long>(shape.height));
-        if (header < 0) {
-            return failWith(errno);
-        }
-        reserveSpace(file, static_cast<uint64_t>(header) + static_cast<uint64_t>(rowBytes) * shape.height);
+        char header[48];
+        const int length = std::snprintf(header, sizeof header, "P6\n%lu %lu\n255\n",
+                                         static_cast<unsigned long>(shape.width), static_cast<unsigned long>(shape.height));
+        writer.append(header, static_cast<size_t>(length));
+        reserveSpace(file, static_cast<uint64_t>(length) + static_cast<uint64_t>(rowBytes) * shape.height);
         return true;
     }
     png = new (std::nothrow) PngWriter;
@@ -262,7 +268,7 @@ bool PictureOutput::begin(const PictureShape& shape)
     png->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, png, onPngError, onPngWarning);
     if (png->png != nullptr) png->info = png_create_info_struct(png->png);
     if (png->png == nullptr || png->info == nullptr) return failWith(ENOMEM);
-    if (!startPng(*png, file, shape)) {
+    if (!startPng(*png, writer, shape)) {
         std::snprintf(pngMessage, sizeof pngMessage, "%s", png->message);
         return failWith(-1);
     }
@@ -273,7 +279,12 @@ bool PictureOutput::writeRow(const unsigned char* pixels)
 {
     if (failure != 0 || !begun) return false;
     if (format == OutputFormat::Ppm) {
-        if (std::fwrite(pixels, 1, rowBytes, file) != rowBytes) return failWith(errno);
+        if (pixels == reservedRow) {
+            writer.commit(rowBytes);
+        } else {
+            writer.append(pixels, rowBytes);
+        }
+        reservedRow = nullptr;
         return true;
     }
     if (!writePngRow(*png, pixels)) {
@@ -291,6 +302,7 @@ bool PictureOutput::finish(std::string& reason)
         done = failWith(-1);
     }
     destroyPng(png);
+    if (done && !writer.finish()) done = failWith(writer.error());
     if (done && std::fflush(file) != 0) done = failWith(errno);
     if (done && temporaryPath.empty()) {
         // Standard output gets the finished file in one go.
@@ -323,6 +335,12 @@ bool PictureOutput::finish(std::string& reason)
 void PictureOutput::abandon()
 {
     closeFile();
-    delete[] buffer;
-    buffer = nullptr;
+}
+
+unsigned char* PictureOutput::rowSpace(size_t bytes)
+{
+    reservedRow = format == OutputFormat::Ppm && begun && failure == 0 && bytes <= WriteBehind::ROW_ROOM
+                      ? writer.reserve(bytes)
+                      : nullptr;
+    return reservedRow;
 }

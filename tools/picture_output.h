@@ -4,6 +4,9 @@
 // may restart the output, and dropping the output leaves nothing behind.
 #pragma once
 
+#include "write_behind.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,10 +30,13 @@ public:
     PictureOutput(const PictureOutput&) = delete;
     PictureOutput& operator=(const PictureOutput&) = delete;
 
-    // The name "-" is standard output, always PPM. On failure, reason says why.
-    bool open(const std::string& path, OutputFormat format, std::string& reason);
+    // The name "-" is standard output, always PPM. secondThread lets large writes overlap the caller's
+    // work. On failure, reason says why.
+    bool open(const std::string& path, OutputFormat format, bool secondThread, std::string& reason);
     // Starts the picture, or starts over with a new one.
     bool begin(const PictureShape& shape);
+    // Where the next row may be made in place (bytes of room), or null; writeRow then takes it as is.
+    unsigned char* rowSpace(size_t bytes);
     // One row of 3 x width bytes, top row first; begin must have succeeded.
     bool writeRow(const unsigned char* pixels);
     // Completes the picture and puts it in place.
@@ -48,7 +54,9 @@ private:
     std::string temporaryPath;  // empty for standard output
     OutputFormat format = OutputFormat::Ppm;
     std::FILE* file = nullptr;
-    char* buffer = nullptr;
+    WriteBehind writer;
+    bool writeOnSecondThread = false;
+    unsigned char* reservedRow = nullptr;
     PngWriter* png = nullptr;
     uint32_t rowBytes = 0;
     bool begun = false;
