@@ -3,7 +3,7 @@
 
 Each command runs a few times after one warm-up run (so every input is in the page cache); the table shows
 the median wall time, the peak RSS (from /usr/bin/time), the speed-up over the faster peer and the peak memory against
-bodyData + rgbData + 16 MiB. Every output is also checked against brackwen-convert's pixels.
+16 MiB, whatever the picture's size: the converter streams, holding neither the body nor the picture. Every output is also checked against brackwen-convert's pixels.
 """
 import argparse
 import os
@@ -22,15 +22,7 @@ PICTURES = [
 ]
 MIB = 1024 * 1024
 SPEED_GOAL = 8.0
-MEMORY_SLACK = 16 * MIB
-
-
-def body_bytes(width, height, planes):
-    return height * planes * ((width + 15) // 16 * 2)
-
-
-def rgb_bytes(width, height):
-    return height * (3 * width + width % 4)
+MEMORY_GOAL = 16 * MIB
 
 
 def run_once(argv, stdout_path):
@@ -134,7 +126,7 @@ def main():
     if has_floor:
         header += f"{'floor ms':>10}{'best':>7}"
     header += "".join(f"{short.get(n, n) + ' MiB':>15}" for n in names)
-    header += f"{'budget MiB':>12}{'':>6}"
+    header += f"{'goal MiB':>10}{'':>6}"
     print(header)
     all_met = True
     for label, width, height, planes, results in rows:
@@ -151,13 +143,12 @@ def main():
             line += f"{floor_seconds * 1e3:>10.1f}{fastest_peer / floor_seconds:>6.1f}x"
         for n in names:
             line += f"{results[n][1] / MIB:>15.1f}"
-        budget = body_bytes(width, height, planes) + rgb_bytes(width, height) + MEMORY_SLACK
-        memory_met = results["brackwen-convert"][1] <= budget
-        line += f"{budget / MIB:>12.1f}{'met' if memory_met else 'MISS':>6}"
+        memory_met = results["brackwen-convert"][1] < MEMORY_GOAL
+        line += f"{'< %d' % (MEMORY_GOAL // MIB):>10}{'met' if memory_met else 'MISS':>6}"
         all_met = all_met and speed_met and memory_met
         print(line)
     print("speed-up: the faster peer's time over brackwen-convert's (goal >= %.0fx). "
-          "budget: bodyData + rgbData + 16 MiB (goal: brackwen's peak within it).\n"
+          "goal MiB: brackwen's peak memory under 16 MiB for any picture size.\n"
           "floor: brackwen-io-floor, the same reading, buffers and PPM writing without any decoding; "
           "best: the speed-up that floor would reach.\n"
           "*: pixels differ from brackwen-convert's (expected for HAM: the peers widen a 4- or 6-bit "

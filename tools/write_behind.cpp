@@ -12,12 +12,30 @@ namespace {
 
 constexpr std::align_val_t PAGE{4096};
 
+// A writer's buffers outlive it, one pair per thread, so a thread converting many files pays for
+// their pages once rather than mapping and faulting them in again for every file.
+struct SpareBuffers {
+    unsigned char* buffers[2] = {nullptr, nullptr};
+    ~SpareBuffers()
+    {
+        for (unsigned char* buffer : buffers) operator delete[](buffer, PAGE);
+    }
+};
+
+thread_local SpareBuffers spare;
+
 } // namespace
 
 WriteBehind::~WriteBehind()
 {
     stop();
-    for (unsigned char* buffer : buffers) operator delete[](buffer, PAGE);
+    for (unsigned i = 0; i < 2; ++i) {
+        if (spare.buffers[i] == nullptr) {
+            spare.buffers[i] = buffers[i];
+        } else {
+            operator delete[](buffers[i], PAGE);
+        }
+    }
 }
 
 bool WriteBehind::start(std::FILE* output, bool secondThreadAllowed)
@@ -27,7 +45,12 @@ bool WriteBehind::start(std::FILE* output, bool secondThreadAllowed)
     failure = 0;
     current = 0;
     fill = 0;
-    for (unsigned char*& buffer : buffers) {
+    for (unsigned i = 0; i < 2; ++i) {
+        unsigned char*& buffer = buffers[i];
+        if (buffer == nullptr) {
+            buffer = spare.buffers[i];
+            spare.buffers[i] = nullptr;
+        }
         if (buffer == nullptr) {
             buffer = static_cast<unsigned char*>(operator new[](ROOM + ROW_ROOM, PAGE, std::nothrow));
         }
