@@ -47,7 +47,8 @@ bool IlbmImage::unpackByteRun1(uint32_t, FileReader& file)
 
     // The size fits size_t here: it passed the allocation limit.
     ByteRun1Unpacker unpacker;
-    if (!unpacker.unpack(file, body, static_cast<size_t>(unpackedSize)) || !unpacker.finish(file)) {
+    const size_t size = static_cast<size_t>(unpackedSize);
+    if (!unpacker.unpack(file, body, size, size) || !unpacker.finish(file)) {
         return false;
     }
     traceLine("IFF Compressed image data has been successfully read!! ");

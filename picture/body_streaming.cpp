@@ -22,6 +22,10 @@ bool fail(const char* text)
     return false;
 }
 
+// Bytes past a source row's end that the unpacker may overwrite, so that it copies every run of the
+// row in whole blocks.
+constexpr uint64_t SOURCE_SLACK = 16;
+
 // One source row and one RGB row, freed on every way out.
 struct RowBuffers {
     unsigned char* source = nullptr;
@@ -29,7 +33,7 @@ struct RowBuffers {
 
     bool allocate(uint64_t sourceBytes, uint64_t rgbBytes)
     {
-        source = allocateBuffer(sourceBytes);
+        source = allocateBuffer(sourceBytes + SOURCE_SLACK);
         rgb = allocateClearedBuffer(rgbBytes);
         return source != nullptr && rgb != nullptr;
     }
@@ -72,7 +76,7 @@ bool IlbmImage::streamBody(uint32_t chunkLength, FileReader& file, PictureSink& 
     if (packed) {
         ByteRun1Unpacker unpacker;
         for (uint64_t row = 0; row < height && rowBytes != 0; ++row) {
-            if (!unpacker.unpack(file, buffers.source, rowBytes)) {
+            if (!unpacker.unpack(file, buffers.source, rowBytes, rowBytes + SOURCE_SLACK)) {
                 return false;
             }
             if (converting) {

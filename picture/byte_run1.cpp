@@ -17,35 +17,47 @@ bool fail(const char* text)
 
 // The longest run reads 129 bytes and writes 128.
 constexpr size_t MAX_RUN_INPUT = 129;
-constexpr size_t MAX_RUN_OUTPUT = 128;
 constexpr size_t BLOCK = 16;
 
-// Unpacks whole runs while the reader's buffer holds a complete run and the output has room for
-// one, with no further bounds checks. Runs are copied in 16-byte blocks; a block may write past its
-// run's end, but never past the room checked for, and the next run overwrites those bytes.
-size_t unpackBufferedRuns(FileReader& file, unsigned char* out, size_t i, size_t size)
+// Unpacks whole runs while the reader's buffer holds a complete run and the run fits below count,
+// with no further bounds checks. Runs are copied in 16-byte blocks; a block may write past its run's
+// end, but never past capacity, and the next run overwrites those bytes.
+size_t unpackBufferedRuns(FileReader& file, unsigned char* out, size_t i, size_t count, size_t capacity)
 {
     const unsigned char* in = file.peek();
     const unsigned char* inLimit = in + file.buffered() - MAX_RUN_INPUT;
     unsigned char* at = out + i;
-    unsigned char* const outLimit = out + size - MAX_RUN_OUTPUT;
-    while (in <= inLimit && at <= outLimit) {
-        const unsigned control = *in++;
+    unsigned char* const end = out + count;
+    unsigned char* const capacityEnd = out + capacity;
+    while (in <= inLimit) {
+        const unsigned control = *in;
         if (control < 128) {
-            const size_t count = control + 1;
-            for (size_t k = 0; k < count; k += BLOCK) {
+            const size_t length = control + 1;
+            if (length > static_cast<size_t>(end - at) ||
+                (length + BLOCK - 1) / BLOCK * BLOCK > static_cast<size_t>(capacityEnd - at)) {
+                break;
+            }
+            ++in;
+            for (size_t k = 0; k < length; k += BLOCK) {
                 std::memcpy(at + k, in + k, BLOCK);
             }
-            in += count;
-            at += count;
+            in += length;
+            at += length;
         } else if (control > 128) {
-            const size_t count = 257 - control;
+            const size_t length = 257 - control;
+            if (length > static_cast<size_t>(end - at) ||
+                (length + BLOCK - 1) / BLOCK * BLOCK > static_cast<size_t>(capacityEnd - at)) {
+                break;
+            }
             unsigned char block[BLOCK];
-            std::memset(block, *in++, BLOCK);
-            for (size_t k = 0; k < count; k += BLOCK) {
+            std::memset(block, in[1], BLOCK);
+            in += 2;
+            for (size_t k = 0; k < length; k += BLOCK) {
                 std::memcpy(at + k, block, BLOCK);
             }
-            at += count;
+            at += length;
+        } else {
+            ++in;
         }
     }
     file.consume(static_cast<size_t>(in - file.peek()));
@@ -54,9 +66,10 @@ size_t unpackBufferedRuns(FileReader& file, unsigned char* out, size_t i, size_t
 
 } // namespace
 
-bool ByteRun1Unpacker::unpack(FileReader& file, unsigned char* out, size_t count)
+bool ByteRun1Unpacker::unpack(FileReader& file, unsigned char* out, size_t count, size_t capacity)
 {
     size_t i = 0;
+    bool nearTheEnd = false;
     while (i < count) {
         if (literalLeft != 0) {
             if (file.buffered() == 0 && !file.refill()) {
@@ -79,10 +92,14 @@ bool ByteRun1Unpacker::unpack(FileReader& file, unsigned char* out, size_t count
             repeatLeft -= take;
             continue;
         }
-        if (file.buffered() > MAX_RUN_INPUT && count - i >= MAX_RUN_OUTPUT) {
-            i = unpackBufferedRuns(file, out, i, count);
+        if (file.buffered() > MAX_RUN_INPUT && !nearTheEnd) {
+            const size_t before = i;
+            i = unpackBufferedRuns(file, out, i, count, capacity);
+            // No whole run fitted: the next one crosses count, or its blocks would cross capacity.
+            nearTheEnd = i == before;
             continue;
         }
+        nearTheEnd = false;
         unsigned char control;
         if (!file.readByte(control)) {
             return fail("Unable to read one of the compressed bytes!");

@@ -9,9 +9,10 @@ class FileReader;
 
 class ByteRun1Unpacker {
 public:
-    // Writes exactly count unpacked bytes at out, reading whole runs from file as they are needed.
-    // False after its error box when the file ends first.
-    bool unpack(FileReader& file, unsigned char* out, size_t count);
+    // Writes exactly count unpacked bytes at out, reading whole runs from file as they are needed;
+    // the bytes from count up to capacity may be overwritten on the way. False after its error box
+    // when the file ends first.
+    bool unpack(FileReader& file, unsigned char* out, size_t count, size_t capacity);
     // The unpacked size is reached: reads what is left of a literal run that reached past it.
     bool finish(FileReader& file);
 
