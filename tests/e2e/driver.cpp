@@ -1,13 +1,14 @@
 // A small Win32 console program that drives another Wine process's windows as a user would:
 // finds windows and dialogs, posts commands, keys, wheel turns and clicks, sets and reads control
-// texts, reads titles and rectangles, and waits for windows to go and processes to end.
-// Commands come from the command line, or one per line on standard input after "serve", each
-// answered by one line: "ok [result]" or "error <reason>" (in serve mode followed by a line ".").
+// texts, reads titles and rectangles, and waits for windows to go, processes to end and posted
+// messages to be handled. Commands come from the command line, or one per line on standard input
+// after "serve", each answered by one line: "ok [result]" or "error <reason>" (in serve mode
+// followed by a line "."). W is a window handle as printed (0x...), ms a timeout in milliseconds.
 // Commands: find CLASS|* TITLE|* [ms], wait-dialog TITLE [ms], count CLASS|* TITLE|*, list,
 // title W, client-rect W, window-rect W, client-origin W, post|send W MSG [WPARAM [LPARAM]],
 // command W ID, key W VK, wheel W DELTA, rbutton W, set-text W ID TEXT, get-text W ID,
 // click W ID, send-item W ID MSG [WPARAM [LPARAM]], notify W ID CODE, wait-gone W [ms],
-// wait-exit W [ms], metrics, sleep MS. W is a window handle as printed (0x...).
+// wait-exit W [ms], fence W [ms], invalidate W, lock PATH, unlock, metrics, sleep MS.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -302,6 +303,24 @@ std::string runCommand(const std::vector<std::string>& words)
                    ? "ok"
                    : "error post failed";
     }
+    // fence HWND [timeout-ms]: returns once the window's thread has handled every message posted
+    // to it before. A thread takes WM_PAINT only when no posted message is waiting, so once the
+    // whole client area, invalidated here, is valid again, the earlier ones have been handled.
+    if (name == "fence" && needs(1)) {
+        HWND window = parseWindow(arg(1));
+        const unsigned long timeout = needs(2) ? parseNumber(arg(2)) : 30000;
+        if (!InvalidateRect(window, NULL, FALSE)) {
+            return "error no window";
+        }
+        const DWORD start = GetTickCount();
+        while (GetUpdateRect(window, NULL, FALSE)) {
+            if (GetTickCount() - start >= timeout) {
+                return "error the window was not painted";
+            }
+            Sleep(10);
+        }
+        return IsWindow(window) ? "ok" : "error no window";
+    }
     if (name == "metrics") {  // screen, maximised size, the viewer's frame, largest window size
         RECT frame = {0, 0, 320, 256};
         AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, TRUE,
@@ -318,7 +337,6 @@ std::string runCommand(const std::vector<std::string>& words)
         Sleep(parseNumber(arg(1)));
         return "ok";
     }
-    // ---- Fault scenarios (scenarios_faults.py).
     if (name == "invalidate" && needs(1)) {  // invalidate HWND: the whole client area repaints
         return InvalidateRect(parseWindow(arg(1)), NULL, FALSE) ? "ok" : "error no window";
     }

@@ -1,26 +1,19 @@
-"""End-to-end scenarios for the properties and About dialogs and the palette export, collected by
-run_e2e.py and run against the real viewer under Wine. Pictures are written here with every header
-field chosen, using the ILBM writer of scripts/make-samples.
+"""End-to-end tests of the properties and About dialogs and the palette export, against the real
+viewer under Wine. Pictures are written here with every header field chosen.
 
-With BRACKWEN_E2E_SCREENSHOTS=DIR set, the properties and About scenarios also save a picture of
-each dialog there (scripts/dialog-screenshots uses this)."""
+With BRACKWEN_E2E_SCREENSHOTS=DIR set, the properties and About tests also save a picture of each
+dialog there (scripts/dialog-screenshots uses this)."""
 import os
 import struct
 import subprocess
-import sys
-import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
+import pytest
 
-CMD_PROPERTIES = 1001
-CMD_ABOUT = 2001
-CMD_EXPORT_PALETTE_16 = 40003
-IDOK, IDCANCEL = 1, 2
-WM_COMMAND = 0x111
-VK_ESCAPE = 0x1B
-FILE_NAME_BOX = 0x47C
-MESSAGE_BOX_TEXT = 0xFFFF
+from harness import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, FILE_NAME_BOX, IDCANCEL,
+                     IDOK, MESSAGE_BOX_TEXT, ROOT, TITLE, VK_ESCAPE, WM_COMMAND, Findings, check,
+                     poll, windows_path)
+from ilbm_writer import ilbm
 
 PROPERTIES_CAPTION = "ILBM Image Properties"
 ABOUT_CAPTION = "About Brackwen"
@@ -32,9 +25,6 @@ PROPERTIES_FIELDS = {
     1030: "yAspect", 1031: "pageWidth", 1032: "pageHeight",
 }
 ABOUT_FIELDS = {1031: "vendor", 1030: "renderer", 1032: "version"}
-
-
-from e2e_samples import samples  # noqa: E402
 
 
 # ----------------------------------------------------------------- pictures
@@ -52,21 +42,9 @@ def header_picture(width=24, height=6, planes=4, colours=16, camg=None, compress
         pixel = lambda px, py: 0x010101 * ((px * 8 + py * 16) & 0xFF)
     else:
         pixel = lambda px, py: (px // 2 + py) % entries
-    bmhd = struct.pack(">HHHHBBBBHBBHH", width, height, x, y, planes, masking, compression, pad,
-                       trans, aspect[0], aspect[1], page[0], page[1])
-    plane_count = planes + (1 if masking == 1 else 0)
-    body = bytearray()
-    for py in range(height):
-        values = [pixel(px, py) for px in range(width)]
-        for row in samples.plane_rows(values, width, plane_count):
-            body += samples.byterun1(row) if compression == 1 else row
-    form = b"ILBM" + samples.chunk(b"BMHD", bmhd)
-    if colour_map:
-        form += samples.chunk(b"CMAP", bytes(c for rgb in colour_map for c in rgb))
-    if camg is not None:
-        form += samples.chunk(b"CAMG", struct.pack(">I", camg))
-    form += samples.chunk(b"BODY", bytes(body))
-    return b"FORM" + struct.pack(">I", len(form)) + form
+    rows = [[pixel(px, py) for px in range(width)] for py in range(height)]
+    return ilbm(width, height, planes, rows, colour_map, camg, compression, masking, x, y, pad,
+                trans, aspect, page)
 
 
 def palette_picture(planes, colour_map, camg=None):
@@ -148,75 +126,50 @@ EXPORT_CASES = [
 
 # ------------------------------------------------------------ helpers
 
-def _runner(session):
-    """The runner module (loaded as __main__), for its check() and E2EFailure."""
-    return sys.modules[type(session).__module__]
-
-
-class Findings:
-    """Collects every mismatch of a scenario, so one run reports them all."""
-
-    def __init__(self, session):
-        self.session = session
-        self.failures = []
-
-    def equal(self, what, got, wanted):
-        if got != wanted:
-            shown = [v.hex(" ") if isinstance(v, bytes) else repr(v) for v in (got, wanted)]
-            self.failures.append(f"{what}: got {shown[0]}, wanted {shown[1]}")
-
-    def true(self, condition, what):
-        if not condition:
-            self.failures.append(what)
-
-    def finish(self):
-        _runner(self.session).check(not self.failures, "\n  ".join([""] + self.failures))
-
-
-def open_from_folder(session, path):
+def open_from_folder(viewer, path):
     """Open IFF as a user browsing to the picture: into its folder first, then the file by name.
     Wine's dialog changes the current directory only when it changes folder, not for a whole
     path typed in one go, and the export writes palette.dat into the current directory."""
     path = Path(path)
-    dialog = session.open_dialog()
-    folder = _runner(session).windows_path(path.parent)
-    session.driver.cmd("set-text", dialog, FILE_NAME_BOX, folder)
+    dialog = viewer.open_dialog()
+    viewer.driver.cmd("set-text", dialog, FILE_NAME_BOX, windows_path(path.parent))
     # Sent, not posted: it returns once the dialog has gone into the folder. (The name box can't
     # be watched instead: another process reads a combo box's own, always empty, window text.)
-    session.driver.cmd("send", dialog, WM_COMMAND, IDOK)
-    session.driver.cmd("set-text", dialog, FILE_NAME_BOX, path.name)
-    session.driver.cmd("click", dialog, IDOK)
-    session.driver.cmd("wait-gone", dialog, 10000)
-    wanted = path.name + " - Brackwen"
-    deadline = time.monotonic() + 10
-    while session.title() != wanted:
-        _runner(session).check(time.monotonic() < deadline,
-                               f"title after opening {path}: {session.title()!r}")
-        time.sleep(0.05)
+    viewer.driver.cmd("send", dialog, WM_COMMAND, IDOK)
+    viewer.driver.cmd("set-text", dialog, FILE_NAME_BOX, path.name)
+    viewer.driver.cmd("click", dialog, IDOK)
+    viewer.wait_gone(dialog, "the open dialog")
+    viewer.wait_title(path.name + " - " + TITLE, f"after opening {path}")
 
 
-def still_open_after(session, window, milliseconds):
-    ok, _ = session.driver.ask("wait-gone", window, milliseconds)
+def still_open(viewer, window):
+    """Whether the window is still up once the viewer has handled what was posted to it."""
+    viewer.settle()
+    ok, _ = viewer.driver.ask("wait-gone", window, 0)
     return not ok
 
 
-def check_only_ok_closes(session, dialog, findings, name):
-    session.driver.cmd("key", dialog, VK_ESCAPE)
-    findings.true(still_open_after(session, dialog, 700), f"{name}: Escape closed it")
-    session.driver.cmd("post", dialog, WM_COMMAND, IDCANCEL)  # what a close request sends
-    findings.true(still_open_after(session, dialog, 700), f"{name}: IDCANCEL closed it")
-    session.driver.cmd("click", dialog, IDOK)
-    findings.true(not still_open_after(session, dialog, 5000), f"{name}: OK left it open")
+def closes(viewer, window):
+    ok, _ = viewer.driver.ask("wait-gone", window, 60000)
+    return ok
 
 
-def read_fields(session, dialog, fields):
-    return {field: session.driver.cmd("get-text", dialog, field) for field in fields}
+def check_only_ok_closes(viewer, dialog, findings, name):
+    viewer.driver.cmd("key", dialog, VK_ESCAPE)
+    findings.true(still_open(viewer, dialog), f"{name}: Escape closed it")
+    viewer.driver.cmd("post", dialog, WM_COMMAND, IDCANCEL)  # what a close request sends
+    findings.true(still_open(viewer, dialog), f"{name}: IDCANCEL closed it")
+    viewer.driver.cmd("click", dialog, IDOK)
+    findings.true(closes(viewer, dialog), f"{name}: OK left it open")
+
+
+def read_fields(viewer, dialog, fields):
+    return {field: viewer.driver.cmd("get-text", dialog, field) for field in fields}
 
 
 # ------------------------------------------------------------ screenshots
 
 SHOTS_VARIABLE = "BRACKWEN_E2E_SCREENSHOTS"
-X11_KEY = r"HKCU\Software\Wine\X11 Driver"
 
 
 def screenshot_dir():
@@ -224,63 +177,61 @@ def screenshot_dir():
     return Path(folder) if folder else None
 
 
-def start_viewer_for_shots(session):
+def start_viewer_for_shots(viewer):
     """A fresh viewer; when screenshots are wanted, one whose windows Wine decorates itself, so
     the dialogs show their captions without a window manager. The setting is dropped again at
-    once: it is read when the process starts, and the other scenarios keep the usual frames."""
+    once: it is read when the process starts, and the other tests keep the usual frames."""
     if screenshot_dir() is None:
-        return session.start_viewer()
-    subprocess.run(["wine", "reg", "add", X11_KEY, "/v", "Decorated", "/d", "N", "/f"],
-                   env=session.env, capture_output=True, check=True)
+        return viewer.start_viewer()
+    viewer.wine.set_decorated(True)
     try:
-        return session.start_viewer()
+        return viewer.start_viewer()
     finally:
-        subprocess.run(["wine", "reg", "delete", X11_KEY, "/v", "Decorated", "/f"],
-                       env=session.env, capture_output=True)
+        viewer.wine.set_decorated(False)
 
 
-def save_dialog_shot(session, dialog, name):
+def save_dialog_shot(viewer, dialog, name):
     folder = screenshot_dir()
     if folder is None:
         return
     folder.mkdir(parents=True, exist_ok=True)
-    time.sleep(0.3)  # let the dialog finish painting
-    left, top, right, bottom = (int(v) for v in session.driver.cmd("window-rect", dialog).split())
-    session.save_screenshot(folder / name, (left, top, right - left, bottom - top))
+    rect = viewer.window_rect(dialog)
+    viewer.region_painted(rect)
+    viewer.save_screenshot(folder / name, rect)
 
 
-# ------------------------------------------------------------ scenarios
+# ------------------------------------------------------------ tests
 
-def scenario_properties_dialog(session):
+@pytest.mark.slow
+def test_properties_dialog(viewer):
     """Every field for a palette, HAM6, HAM8, EHB and 24-plane picture and 16-bit fields at
     65535; Escape and IDCANCEL leave the dialog open, OK closes it."""
-    findings = Findings(session)
-    start_viewer_for_shots(session)
+    findings = Findings()
+    start_viewer_for_shots(viewer)
     for index, (name, data, wanted) in enumerate(PROPERTIES_CASES):
-        path = session.work / name
+        path = viewer.work / name
         path.write_bytes(data)
-        session.open_picture(path)
-        session.command(CMD_PROPERTIES)
-        dialog = session.driver.cmd("wait-dialog", PROPERTIES_CAPTION, 10000)
-        got = read_fields(session, dialog, wanted)
+        viewer.open_picture(path)
+        viewer.command(CMD_PROPERTIES)
+        dialog = viewer.wait_dialog(PROPERTIES_CAPTION, "the properties dialog")
+        got = read_fields(viewer, dialog, wanted)
         for field in wanted:
             findings.equal(f"{name} field {field} ({PROPERTIES_FIELDS[field]})", got[field],
                            wanted[field])
         if index == 0:
-            save_dialog_shot(session, dialog, "screenshot-properties.png")
-            check_only_ok_closes(session, dialog, findings, f"properties of {name}")
+            save_dialog_shot(viewer, dialog, "screenshot-properties.png")
+            check_only_ok_closes(viewer, dialog, findings, f"properties of {name}")
         else:
-            session.driver.cmd("click", dialog, IDOK)
-            findings.true(not still_open_after(session, dialog, 5000), f"{name}: OK left it open")
+            viewer.driver.cmd("click", dialog, IDOK)
+            findings.true(closes(viewer, dialog), f"{name}: OK left it open")
     findings.finish()
 
 
-def own_gl_strings(session):
+def own_gl_strings(viewer):
     """What a GL context of the test's own process reads under the same Wine and driver."""
-    exe = session.build_dir / "tests" / "e2e" / "gl_strings.exe"
-    result = subprocess.run(["wine", str(exe)], env=session.env, capture_output=True, text=True,
-                            timeout=60)
-    _runner(session).check(result.returncode == 0, f"gl_strings.exe: {result.stderr.strip()!r}")
+    result = subprocess.run(["wine", str(viewer.wine.gl_strings_exe)], env=viewer.env,
+                            capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, f"gl_strings.exe: {result.stderr.strip()!r}")
     strings = {}
     for line in result.stdout.splitlines():
         name, _, text = line.rstrip("\r").partition("\t")
@@ -304,13 +255,14 @@ def logo_rows():
     return rows
 
 
-def logo_shown(session, dialog):
+def logo_shown(viewer, dialog):
     """Whether the logo's drawing appears pixel for pixel within the dialog on the screen. Only
     the rows between its first and last drawn ones: its 31-unit control, less the sunken border,
     is a few pixels lower than the bitmap's 51, so the centred bitmap loses plain background
     rows at its top and bottom."""
-    left, top, right, bottom = (int(v) for v in session.driver.cmd("window-rect", dialog).split())
-    screen_width, screen_height, pixels = session.screenshot()
+    left, top, width, height = viewer.window_rect(dialog)
+    right, bottom = left + width, top + height
+    screen_width, screen_height, pixels = viewer.screenshot()
     rows = logo_rows()
     blank = rows[0]
     drawn = [i for i, row in enumerate(rows) if row != blank]
@@ -329,35 +281,34 @@ def logo_shown(session, dialog):
     return False
 
 
-def scenario_about_box(session):
+def test_about_box(viewer):
     """The OpenGL vendor, renderer and version as the driver reports them; only OK closes."""
-    findings = Findings(session)
-    wanted = own_gl_strings(session)
-    _runner(session).check(all(wanted.get(name) for name in ABOUT_FIELDS.values()),
-                           f"gl_strings.exe read {wanted!r}")
-    start_viewer_for_shots(session)
-    session.command(CMD_ABOUT)
-    dialog = session.driver.cmd("wait-dialog", ABOUT_CAPTION, 10000)
-    got = read_fields(session, dialog, ABOUT_FIELDS)
+    findings = Findings()
+    wanted = own_gl_strings(viewer)
+    check(all(wanted.get(name) for name in ABOUT_FIELDS.values()),
+          f"gl_strings.exe read {wanted!r}")
+    start_viewer_for_shots(viewer)
+    viewer.command(CMD_ABOUT)
+    dialog = viewer.wait_dialog(ABOUT_CAPTION, "the About box")
+    got = read_fields(viewer, dialog, ABOUT_FIELDS)
     for field, name in ABOUT_FIELDS.items():
         findings.equal(f"field {field} ({name})", got[field], wanted[name])
-    print(f"  About box: vendor {got[1031]!r}, renderer {got[1030]!r}, version {got[1032]!r}",
-          flush=True)
-    time.sleep(0.3)  # let it finish painting
-    findings.true(logo_shown(session, dialog), "the logo bitmap is not shown")
-    save_dialog_shot(session, dialog, "screenshot-about.png")
-    check_only_ok_closes(session, dialog, findings, "About box")
+    print(f"About box: vendor {got[1031]!r}, renderer {got[1030]!r}, version {got[1032]!r}")
+    findings.true(poll(lambda: logo_shown(viewer, dialog)), "the logo bitmap is not shown")
+    save_dialog_shot(viewer, dialog, "screenshot-about.png")
+    check_only_ok_closes(viewer, dialog, findings, "About box")
     findings.finish()
 
 
-def scenario_palette_export(session):
+@pytest.mark.slow
+def test_palette_export(viewer):
     """palette.dat next to the picture with the 0x0RGB words, replacing an older one, and the
     success box; 5-plane and 4-plane HAM pictures are refused and nothing is written; a folder
     named palette.dat in the way gives the open failure."""
-    findings = Findings(session)
-    session.start_viewer()  # its current directory is the work folder
+    findings = Findings()
+    viewer.start_viewer()  # its current directory is the work folder
     for name, planes, camg, colour_map, (caption, text), wanted in EXPORT_CASES:
-        folder = session.work / name
+        folder = viewer.work / name
         folder.mkdir(parents=True, exist_ok=True)
         output = folder / "palette.dat"
         if wanted == "directory":
@@ -366,13 +317,13 @@ def scenario_palette_export(session):
             output.write_bytes(b"\xAA" * 100)  # an earlier, longer export: must be replaced
         picture = folder / (name + ".iff")
         picture.write_bytes(palette_picture(planes, colour_map, camg))
-        open_from_folder(session, picture)
-        session.command(CMD_EXPORT_PALETTE_16)
-        box = session.driver.cmd("wait-dialog", caption, 10000)
-        findings.equal(f"{name} message", session.driver.cmd("get-text", box, MESSAGE_BOX_TEXT),
+        open_from_folder(viewer, picture)
+        viewer.command(CMD_EXPORT_PALETTE_16)
+        box = viewer.wait_dialog(caption, f"the box of {name}")
+        findings.equal(f"{name} message", viewer.driver.cmd("get-text", box, MESSAGE_BOX_TEXT),
                        text)
-        session.driver.cmd("click", box, IDOK)
-        findings.true(not still_open_after(session, box, 5000), f"{name}: the box stayed open")
+        viewer.driver.cmd("click", box, IDOK)
+        findings.true(closes(viewer, box), f"{name}: the box stayed open")
         if wanted is None:
             findings.true(not output.exists(), f"{name}: palette.dat was written")
         elif wanted == "directory":
@@ -380,6 +331,6 @@ def scenario_palette_export(session):
         else:
             findings.equal(f"{name} palette.dat", output.read_bytes() if output.exists() else None,
                            wanted)
-    findings.true(not (session.work / "palette.dat").exists(),
+    findings.true(not (viewer.work / "palette.dat").exists(),
                   "palette.dat written in the viewer's start folder, not the picture's")
     findings.finish()
