@@ -356,7 +356,8 @@ void compareStreamed(IlbmImage& streamed, const IlbmImage& held, bool heldLoaded
         picture.stride() != stride) {
         contractBroken("the streamed picture's size differs from the held one's");
     }
-    for (size_t row = 0; row < held.rgbHeight; ++row) {
+    // A picture of no width has rows of no bytes (and no row buffer to point at).
+    for (size_t row = 0; row < held.rgbHeight && stride != 0; ++row) {
         const unsigned char* heldRow = held.rgbData + (held.rgbHeight - 1 - row) * stride;
         if (std::memcmp(picture.rows.data() + row * stride, heldRow, stride) != 0) {
             contractBroken(("streamed row " + std::to_string(row) + " differs from the held picture").c_str());

@@ -192,7 +192,8 @@ int convertMany(const CommandLine& line)
     files.reserve(line.operands.size());
     for (const std::string& input : line.operands) {
         if (input == "-") {
-            return wrongArguments("standard input has no name to write an output under; use brackwen-convert - OUTPUT");
+            return wrongArguments("- (standard input or output) takes no part in a batch; "
+                                  "convert it alone as brackwen-convert INPUT OUTPUT");
         }
         FileConversion conversion;
         conversion.input = input;
