@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -375,7 +376,7 @@ OracleOutcome oracleLoad(const std::vector<uint8_t>& file, const std::string& pa
 {
     Walk walk{FileCursor{file}, OracleOutcome{}, path};
     walk.run();
-    return walk.outcome;
+    return std::move(walk.outcome);  // moved, not copied: the body and picture may be gigabytes
 }
 
 OracleOutcome oracleLoadInto(const std::vector<uint8_t>& file, const OracleRecord& start, const std::string& path)
@@ -383,7 +384,7 @@ OracleOutcome oracleLoadInto(const std::vector<uint8_t>& file, const OracleRecor
     Walk walk{FileCursor{file}, OracleOutcome{}, path};
     walk.outcome.record = start;
     walk.run();
-    return walk.outcome;
+    return std::move(walk.outcome);
 }
 
 OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const OracleRecord& start,
@@ -399,7 +400,7 @@ OracleOutcome oracleLoadAfterRelease(const std::vector<uint8_t>& file, const Ora
     r.rgbData.clear();
     r.rgbWidth = r.rgbHeight = 0;
     walk.run();
-    return walk.outcome;
+    return std::move(walk.outcome);
 }
 
 uint64_t fnv1a(const uint8_t* data, size_t size)

@@ -99,6 +99,19 @@ TEST_P(Corpus, LoadsAsListedAndMatchesTheOracle)
     const std::string path = corpusDir() + "/" + c.file;
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "corpus picture missing: " << path;
 
+    // The reference decoder first, keeping only what is compared: a 32-bit process cannot hold two
+    // of the buffers a header claiming a picture of over a gigabyte asks for.
+    OracleOutcome expected;
+    uint64_t expectedHash = 0;
+    {
+        std::ifstream in(path, std::ios::binary);
+        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        expected = oracleLoad(file, path);
+        expectedHash = fnv1a(expected.record.rgbData.data(), expected.record.rgbData.size());
+        Bytes().swap(expected.record.bodyData);
+        Bytes().swap(expected.record.rgbData);
+    }
+
     auto image = std::make_unique<IlbmImage>();
     LoadOutcome outcome = loadCaptured(*image, path);
     EXPECT_EQ(outcome.result, c.result);
@@ -111,9 +124,6 @@ TEST_P(Corpus, LoadsAsListedAndMatchesTheOracle)
         EXPECT_TRUE(outcome.boxes.empty()) << outcome.boxes[0].text;
     }
     EXPECT_EQ(image->isLoaded(), c.width != 0);
-    std::ifstream in(path, std::ios::binary);
-    Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    OracleOutcome expected = oracleLoad(file, path);
     EXPECT_EQ(expected.result, c.result);
     EXPECT_EQ(expected.boxText, c.boxText);
     EXPECT_TRUE(outcome.trace == expected.trace) << "the trace differs from the oracle's";
@@ -125,7 +135,7 @@ TEST_P(Corpus, LoadsAsListedAndMatchesTheOracle)
         EXPECT_EQ(fnv1a(rgb.data(), rgb.size()), c.pixelHash);
         EXPECT_EQ(expected.record.rgbWidth, c.width);
         EXPECT_EQ(expected.record.rgbHeight, c.height);
-        EXPECT_EQ(fnv1a(expected.record.rgbData.data(), expected.record.rgbData.size()), c.pixelHash);
+        EXPECT_EQ(expectedHash, c.pixelHash);
     }
     testing::internal::CaptureStdout();
     image.reset();
