@@ -3,13 +3,13 @@
 // one plane row at a time as paint programs do.
 #include "bench_pictures.h"
 
+#include "ilbm_builder.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 struct Rgb {
     int r, g, b;
@@ -123,49 +123,6 @@ uint32_t hamValueToPlanes(uint32_t value, int indexBits)
     return index | (lowerPlane << indexBits) | (upperPlane << (indexBits + 1));
 }
 
-void packByteRun1(const unsigned char* source, size_t length, Bytes& out)
-{
-    size_t i = 0;
-    while (i < length) {
-        size_t run = 1;
-        while (i + run < length && run < 128 && source[i + run] == source[i]) ++run;
-        if (run >= 3) {
-            out.push_back(static_cast<unsigned char>(257 - run));
-            out.push_back(source[i]);
-            i += run;
-            continue;
-        }
-        size_t literal = 0;
-        while (i + literal < length && literal < 128) {
-            const size_t at = i + literal;
-            if (at + 2 < length && source[at] == source[at + 1] && source[at] == source[at + 2]) break;
-            ++literal;
-        }
-        out.push_back(static_cast<unsigned char>(literal - 1));
-        out.insert(out.end(), source + i, source + i + literal);
-        i += literal;
-    }
-}
-
-void appendBigEndian32(Bytes& out, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
-}
-
-void appendBigEndian16(Bytes& out, uint32_t value)
-{
-    out.push_back(static_cast<unsigned char>(value >> 8));
-    out.push_back(static_cast<unsigned char>(value));
-}
-
-void appendChunk(Bytes& out, const char* id, const Bytes& data)
-{
-    out.insert(out.end(), id, id + 4);
-    appendBigEndian32(out, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    if (data.size() % 2 != 0) out.push_back(0);
-}
-
 }  // namespace
 
 const std::vector<BenchPicture>& benchPictures()
@@ -201,20 +158,10 @@ bool writeBenchPicture(const BenchPicture& picture, const std::string& folder)
     if (picture.kind != BenchKind::Deep24) palette = makePalette(1u << std::min<uint32_t>(picture.planes, 8));
     if (ham) palette = makePalette(1u << hamIndexBits);
 
-    Bytes header;
-    appendBigEndian16(header, width);
-    appendBigEndian16(header, picture.height);
-    appendBigEndian16(header, 0);
-    appendBigEndian16(header, 0);
-    header.push_back(static_cast<unsigned char>(picture.planes));
-    header.push_back(0);                                  // no mask
-    header.push_back(picture.byteRun1 ? 1 : 0);
-    header.push_back(0);
-    appendBigEndian16(header, 0);
-    header.push_back(1);
-    header.push_back(1);
-    appendBigEndian16(header, width);
-    appendBigEndian16(header, picture.height);
+    BitmapHeader header = bitmapHeader(static_cast<uint16_t>(width), static_cast<uint16_t>(picture.height),
+                                       static_cast<uint8_t>(picture.planes), picture.byteRun1 ? 1 : 0);
+    header.pageWidth = static_cast<uint16_t>(width);
+    header.pageHeight = static_cast<uint16_t>(picture.height);
 
     Bytes body;
     body.reserve(static_cast<size_t>(benchBodyBytes(picture)));
@@ -240,26 +187,18 @@ bool writeBenchPicture(const BenchPicture& picture, const std::string& folder)
                 if ((values[x] >> plane) & 1) planeRow[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
             }
             if (picture.byteRun1) {
-                packByteRun1(planeRow.data(), planeRow.size(), body);
+                appendByteRun1(body, planeRow.data(), planeRow.size());
             } else {
                 body.insert(body.end(), planeRow.begin(), planeRow.end());
             }
         }
     }
 
-    Bytes chunks;
-    chunks.insert(chunks.end(), {'I', 'L', 'B', 'M'});
-    appendChunk(chunks, "BMHD", header);
-    if (!palette.empty()) appendChunk(chunks, "CMAP", palette);
-    if (ham) {
-        Bytes mode;
-        appendBigEndian32(mode, 0x800);
-        appendChunk(chunks, "CAMG", mode);
-    }
-    appendChunk(chunks, "BODY", body);
-    Bytes file = {'F', 'O', 'R', 'M'};
-    appendBigEndian32(file, static_cast<uint32_t>(chunks.size()));
-    file.insert(file.end(), chunks.begin(), chunks.end());
+    IlbmBuilder builder;
+    builder.bmhd(header);
+    if (!palette.empty()) builder.cmap(palette);
+    if (ham) builder.camg(0x800);
+    const Bytes file = builder.body(body).bytes();
 
     const std::string path = folder + "/" + picture.name + ".iff";
     std::FILE* out = std::fopen(path.c_str(), "wb");

@@ -7,6 +7,7 @@
 #include "error_box.h"
 #include "ilbm_image.h"
 #include "ilbm_oracle.h"
+#include "oracle_comparison.h"
 #include "picture_sink.h"
 
 #include <cstdint>
@@ -170,7 +171,6 @@ void checkRecord(const IlbmImage& image)
 // What the record holds, as the reference decoder describes it.
 std::string firstDifference(const IlbmImage& image, bool loaded, const OracleOutcome& expected)
 {
-    const OracleRecord& r = expected.record;
     if (loaded != expected.result) {
         return std::string("loadFile returned ") + (loaded ? "true" : "false") + ", the reference " +
                (expected.result ? "true" : "false: " + expected.boxText);
@@ -179,64 +179,7 @@ std::string firstDifference(const IlbmImage& image, bool loaded, const OracleOut
         return "box '" + lastBoxText + "' (" + lastBoxCaption + "), the reference '" + expected.boxText + "' (" +
                expected.boxCaption + ")";
     }
-    const struct {
-        const char* name;
-        uint32_t got;
-        uint32_t wanted;
-    } fields[] = {
-        {"width", image.width, r.width},
-        {"height", image.height, r.height},
-        {"x", static_cast<uint32_t>(image.x), r.x},
-        {"y", static_cast<uint32_t>(image.y), r.y},
-        {"bitplanes", image.bitplanes, r.bitplanes},
-        {"numColours", image.numColours, r.numColours},
-        {"masking", image.masking, r.masking},
-        {"compression", image.compression, r.compression},
-        {"pad", image.pad, r.pad},
-        {"transColour", image.transColour, r.transColour},
-        {"xAspect", image.xAspect, r.xAspect},
-        {"yAspect", image.yAspect, r.yAspect},
-        {"pageWidth", static_cast<uint32_t>(image.pageWidth), r.pageWidth},
-        {"pageHeight", static_cast<uint32_t>(image.pageHeight), r.pageHeight},
-        {"viewMode", static_cast<uint32_t>(image.viewMode), static_cast<uint32_t>(r.viewMode)},
-    };
-    for (const auto& field : fields) {
-        if (field.got != field.wanted) {
-            return std::string(field.name) + " " + std::to_string(field.got) + ", the reference " +
-                   std::to_string(field.wanted);
-        }
-    }
-    if ((image.colourMap != nullptr) != r.hasColourMap || image.colourMapSize != r.colourMap.size() ||
-        (image.colourMapSize != 0 && std::memcmp(image.colourMap, r.colourMap.data(), image.colourMapSize) != 0)) {
-        return "colourMap (" + std::to_string(image.colourMapSize) + " bytes) differs from the reference (" +
-               std::to_string(r.colourMap.size()) + " bytes)";
-    }
-    // A failed body read leaves the rest of its buffer undefined; a finished one must match.
-    if ((image.bodyData != nullptr) != r.hasBody || image.bodySize != r.bodyData.size()) {
-        return "bodySize " + std::to_string(image.bodySize) + ", the reference " + std::to_string(r.bodyData.size());
-    }
-    if (loaded && image.bodySize != 0 && std::memcmp(image.bodyData, r.bodyData.data(), image.bodySize) != 0) {
-        return "bodyData differs from the reference";
-    }
-    if (image.isLoaded() != r.hasRgb) {
-        return std::string("isLoaded ") + (image.isLoaded() ? "true" : "false") + ", the reference " +
-               (r.hasRgb ? "true" : "false");
-    }
-    if (r.hasRgb) {
-        if (image.rgbWidth != r.rgbWidth || image.rgbHeight != r.rgbHeight) {
-            return "RGB picture " + std::to_string(image.rgbWidth) + " x " + std::to_string(image.rgbHeight) +
-                   ", the reference " + std::to_string(r.rgbWidth) + " x " + std::to_string(r.rgbHeight);
-        }
-        for (size_t i = 0; i < r.rgbData.size(); ++i) {
-            if (image.rgbData[i] != r.rgbData[i]) {
-                const size_t stride = image.rgbRowStride();
-                return "RGB byte " + std::to_string(i) + " (buffer row " + std::to_string(i / stride) + ", byte " +
-                       std::to_string(i % stride) + ") is " + std::to_string(image.rgbData[i]) + ", the reference " +
-                       std::to_string(r.rgbData[i]);
-            }
-        }
-    }
-    return std::string();
+    return recordDifference(image, expected);
 }
 
 // Rough cost of the reference decoder on what this load converted.

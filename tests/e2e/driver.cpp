@@ -8,7 +8,8 @@
 // title W, client-rect W, window-rect W, client-origin W, post|send W MSG [WPARAM [LPARAM]],
 // command W ID, key W VK, wheel W DELTA, rbutton W, set-text W ID TEXT, get-text W ID,
 // click W ID, send-item W ID MSG [WPARAM [LPARAM]], notify W ID CODE, wait-gone W [ms],
-// wait-exit W [ms], fence W [ms], invalidate W, lock PATH, unlock, metrics, sleep MS.
+// wait-exit W [ms], fence W [ms], invalidate W, lock PATH, unlock, metrics, sleep MS,
+// click-until-shown W ID W MS X Y RRGGBB [X Y RRGGBB ...].
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -137,6 +138,61 @@ std::string rectText(const RECT& rect)
     return buffer;
 }
 
+// click-until-shown DIALOG ID VIEWER TIMEOUT-MS X Y RRGGBB [X Y RRGGBB ...]: posts the button's
+// click, then reads the screen at the viewer's client points until each shows its colour; answers
+// the milliseconds from the click to the first such reading. The screen is what the user sees, so
+// a paint that has not reached it yet does not count.
+std::string clickUntilShown(const std::vector<std::string>& words)
+{
+    struct Probe {
+        POINT point;
+        COLORREF colour;
+    };
+    HWND dialog = parseWindow(words[1]);
+    const int id = static_cast<int>(parseNumber(words[2]));
+    HWND viewer = parseWindow(words[3]);
+    const unsigned long timeout = parseNumber(words[4]);
+    std::vector<Probe> probes;
+    for (size_t i = 5; i + 2 < words.size(); i += 3) {
+        const unsigned long rgb = std::strtoul(words[i + 2].c_str(), nullptr, 16);
+        const POINT point = {static_cast<LONG>(parseNumber(words[i])), static_cast<LONG>(parseNumber(words[i + 1]))};
+        probes.push_back({point, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF)});
+    }
+    HDC screen = GetDC(NULL);
+    if (screen == NULL) {
+        return "error no screen";
+    }
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    if (!PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)))) {
+        ReleaseDC(NULL, screen);
+        return "error post failed";
+    }
+    for (;;) {
+        size_t shown = 0;
+        for (const Probe& probe : probes) {
+            POINT at = probe.point;
+            if (!ClientToScreen(viewer, &at) || GetPixel(screen, at.x, at.y) != probe.colour) {
+                break;
+            }
+            ++shown;
+        }
+        QueryPerformanceCounter(&now);
+        const double milliseconds = 1000.0 * double(now.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+        if (shown == probes.size()) {
+            ReleaseDC(NULL, screen);
+            char answer[64];
+            std::snprintf(answer, sizeof(answer), "ok %.1f", milliseconds);
+            return answer;
+        }
+        if (milliseconds >= double(timeout)) {
+            ReleaseDC(NULL, screen);
+            return "error not shown";
+        }
+    }
+}
+
 // Runs one command; returns its answer line.
 std::string runCommand(const std::vector<std::string>& words)
 {
@@ -252,6 +308,9 @@ std::string runCommand(const std::vector<std::string>& words)
                             reinterpret_cast<LPARAM>(control))
                    ? "ok"
                    : "error post failed";
+    }
+    if (name == "click-until-shown" && needs(7)) {
+        return clickUntilShown(words);
     }
     if (name == "wait-gone" && needs(1)) {  // wait-gone HWND [timeout-ms]
         HWND window = parseWindow(arg(1));

@@ -4,6 +4,7 @@
 #include "allocation_ceiling.h"
 #include "error_box_recorder.h"
 #include "ilbm_builder.h"
+#include "picture_fixtures.h"
 #include "test_environment.h"
 
 #include <gtest/gtest.h>
@@ -19,37 +20,8 @@ namespace {
 
 Bytes repeated(uint8_t value, size_t count) { return Bytes(count, value); }
 
-// Interleaved plane rows for a picture whose pixel x of row y has the index (x + 3y) mod 2^planes.
-Bytes planeData(uint32_t width, uint32_t height, uint32_t planes, bool maskPlane)
-{
-    const uint32_t words = (width + 15) / 16;
-    Bytes out;
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t p = 0; p < planes + (maskPlane ? 1 : 0); ++p) {
-            for (uint32_t w = 0; w < words; ++w) {
-                uint32_t word = 0;
-                for (uint32_t j = 0; j < 16 && 16 * w + j < width; ++j) {
-                    const uint32_t index = 16 * w + j + 3 * y;
-                    const uint32_t bit = p == planes ? 1 : (index >> (p % 24)) & 1;
-                    word |= bit << (15 - j);
-                }
-                appendBigEndian16(out, word);
-            }
-        }
-    }
-    return out;
-}
-
-Bytes colours(size_t count)
-{
-    Bytes out;
-    for (size_t i = 0; i < count; ++i) {
-        out.push_back(static_cast<uint8_t>(i * 37));
-        out.push_back(static_cast<uint8_t>(255 - i * 11));
-        out.push_back(static_cast<uint8_t>(i * 5 + 1));
-    }
-    return out;
-}
+// The test pictures' pixels: x of row y has the index (x + 3y), cut to the planes there are.
+uint64_t diagonalRamp(uint32_t x, uint32_t y) { return x + 3 * y; }
 
 // Standard output to /dev/null while many loads run; gtest's own output is not written meanwhile.
 class TraceSilenced {
@@ -127,7 +99,7 @@ TEST(ResourceLimits, BuffersBeyondTheLimitTakeTheAllocationFailure)
          IlbmBuilder().bmhd({65535, 21846, 0, 0, 1, 0, 0}).body(repeated(0xFF, 8192)).bytes(), false,
          RGB_ALLOCATION},
         {"CMAP claiming 4294967295 bytes",
-         IlbmBuilder().bmhd({}).chunk("CMAP", colours(2), 0xFFFFFFFFu).bytes(), false, CMAP_ALLOCATION},
+         IlbmBuilder().bmhd({}).chunk("CMAP", rampColourMap(2), 0xFFFFFFFFu).bytes(), false, CMAP_ALLOCATION},
         {"plain BODY claiming 4294967295 bytes",
          IlbmBuilder().bmhd({}).chunk("BODY", repeated(0, 4), 0xFFFFFFFFu).bytes(), false, PLAIN_ALLOCATION},
     };
@@ -202,7 +174,7 @@ TEST(ResourceLimits, TinyFilesClaimingHugeLengthsEnd)
         appendId(zeroLengthChunks, "XTRA");
         appendBigEndian32(zeroLengthChunks, 0);
     }
-    const Bytes picture = planeData(16, 2, 2, false);
+    const Bytes picture = planarBody(16, 2, 2, false, diagonalRamp);
     const OutcomeCase cases[] = {
         {"FORM length 4294967295 over a short file",
          IlbmBuilder().formLength(0xFFFFFFFFu).bmhd({}).bytes(), false,
@@ -211,7 +183,7 @@ TEST(ResourceLimits, TinyFilesClaimingHugeLengthsEnd)
          IlbmBuilder().formLength(0xFFFFFFFFu).raw(zeroLengthChunks).bytes(), false,
          "Unable to read the next IFF header chunk!"},
         {"skipped chunk of 4294967295 bytes behind a picture",
-         IlbmBuilder().bmhd({16, 2, 0, 0, 2}).cmap(colours(4)).body(picture).chunk("XTRA", {1, 2, 3}, 0xFFFFFFFFu)
+         IlbmBuilder().bmhd({16, 2, 0, 0, 2}).cmap(rampColourMap(4)).body(picture).chunk("XTRA", {1, 2, 3}, 0xFFFFFFFFu)
              .bytes(),
          true, nullptr},
         {"skip past 4 GiB inside a FORM of 4294967295 bytes",
@@ -219,7 +191,7 @@ TEST(ResourceLimits, TinyFilesClaimingHugeLengthsEnd)
              .chunk("XTRA", {}, 0xFFFFFFFEu).bytes(),
          true, nullptr},
         {"CMAP claiming 64 MiB",
-         IlbmBuilder().bmhd({}).chunk("CMAP", colours(2), 0x04000002u).bytes(), false,
+         IlbmBuilder().bmhd({}).chunk("CMAP", rampColourMap(2), 0x04000002u).bytes(), false,
          "Unable to read the ILBM file's Colour Map!"},
         {"plain BODY claiming 1 GiB",
          IlbmBuilder().bmhd({}).chunk("BODY", repeated(0, 4), 0x40000000u).bytes(), false,
@@ -267,17 +239,17 @@ TEST(RobustnessSweep, EveryDamagedByteAndTruncationEndsCleanly)
     };
     const Fixture fixtures[] = {
         {"4 planes, plain, 16 colours (exportable)",
-         IlbmBuilder().bmhd({19, 3, 0, 0, 4}).cmap(colours(16)).body(planeData(19, 3, 4, false)).bytes()},
+         IlbmBuilder().bmhd({19, 3, 0, 0, 4}).cmap(rampColourMap(16)).body(planarBody(19, 3, 4, false, diagonalRamp)).bytes()},
         {"HAM6, ByteRun1, odd ANNO chunk",
-         IlbmBuilder().chunk("ANNO", {'h', 'a', 'm'}).bmhd({21, 2, 0, 0, 6, 0, 1}).cmap(colours(16)).camg(0x800)
-             .packedBody(planeData(21, 2, 6, false)).bytes()},
+         IlbmBuilder().chunk("ANNO", {'h', 'a', 'm'}).bmhd({21, 2, 0, 0, 6, 0, 1}).cmap(rampColourMap(16)).camg(0x800)
+             .packedBody(planarBody(21, 2, 6, false, diagonalRamp)).bytes()},
         {"4 planes, ByteRun1, long enough for whole runs from the reader's buffer",
-         IlbmBuilder().bmhd({64, 8, 0, 0, 4, 0, 1}).cmap(colours(16))
-             .packedBody(planeData(64, 8, 4, false)).bytes()},
+         IlbmBuilder().bmhd({64, 8, 0, 0, 4, 0, 1}).cmap(rampColourMap(16))
+             .packedBody(planarBody(64, 8, 4, false, diagonalRamp)).bytes()},
         {"24 planes, ByteRun1, mask plane",
-         IlbmBuilder().bmhd({5, 2, 0, 0, 24, 1, 1}).packedBody(planeData(5, 2, 24, true)).bytes()},
+         IlbmBuilder().bmhd({5, 2, 0, 0, 24, 1, 1}).packedBody(planarBody(5, 2, 24, true, diagonalRamp)).bytes()},
         {"EHB, plain, CAMG ahead of the BMHD",
-         IlbmBuilder().camg(0x80).bmhd({17, 2, 0, 0, 6}).cmap(colours(32)).body(planeData(17, 2, 6, false))
+         IlbmBuilder().camg(0x80).bmhd({17, 2, 0, 0, 6}).cmap(rampColourMap(32)).body(planarBody(17, 2, 6, false, diagonalRamp))
              .bytes()},
     };
 

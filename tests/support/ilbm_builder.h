@@ -1,6 +1,6 @@
-// Builds small IFF ILBM files for the tests from fields: a BMHD from its thirteen fields, CMAP,
-// CAMG, plain or ByteRun1-packed BODY, arbitrary chunks with any id, declared length and pad,
-// and a FORM length override. Deliberately able to write broken files.
+// Builds IFF ILBM files from fields, for the tests and the benchmark's pictures: a BMHD from its thirteen fields, CMAP, CAMG, plain or ByteRun1-packed BODY, arbitrary
+// chunks with any id, declared length and pad, and a FORM length override. Deliberately able to
+// write broken files.
 #pragma once
 
 #include <cstdint>
@@ -79,31 +79,36 @@ inline BitmapHeader bitmapHeader(uint16_t width, uint16_t height, uint8_t planes
 }
 
 // A straightforward ByteRun1 packer: repeats of 3 or more become repeat runs, the rest literal
-// runs, each at most 128 bytes. It packs the whole buffer as one stream (runs may cross rows).
-inline Bytes packByteRun1(const Bytes& data)
+// runs, each at most 128 bytes. It packs the bytes given as one stream (runs may cross rows) and
+// appends the runs to out.
+inline void appendByteRun1(Bytes& out, const uint8_t* data, size_t size)
 {
-    Bytes out;
     size_t i = 0;
-    while (i < data.size()) {
+    while (i < size) {
         size_t run = 1;
-        while (i + run < data.size() && run < 128 && data[i + run] == data[i]) ++run;
+        while (i + run < size && run < 128 && data[i + run] == data[i]) ++run;
         if (run >= 3) {
             out.push_back(static_cast<uint8_t>(257 - run));  // -(run - 1) as a byte
             out.push_back(data[i]);
             i += run;
             continue;
         }
-        size_t start = i;
+        const size_t start = i;
         size_t count = 0;
-        while (i < data.size() && count < 128) {
-            if (i + 2 < data.size() && data[i] == data[i + 1] && data[i] == data[i + 2]) break;
+        while (i < size && count < 128) {
+            if (i + 2 < size && data[i] == data[i + 1] && data[i] == data[i + 2]) break;
             ++i;
             ++count;
         }
         out.push_back(static_cast<uint8_t>(count - 1));
-        out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(start),
-                   data.begin() + static_cast<std::ptrdiff_t>(i));
+        out.insert(out.end(), data + start, data + i);
     }
+}
+
+inline Bytes packByteRun1(const Bytes& data)
+{
+    Bytes out;
+    appendByteRun1(out, data.data(), data.size());
     return out;
 }
 

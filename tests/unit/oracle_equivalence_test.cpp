@@ -5,6 +5,7 @@
 #include "ilbm_builder.h"
 #include "ilbm_image.h"
 #include "ilbm_oracle.h"
+#include "oracle_comparison.h"
 #include "picture_fixtures.h"
 #include "test_environment.h"
 
@@ -173,28 +174,7 @@ std::string difference(const IlbmImage& image, const LoadOutcome& outcome, const
         out << "trace line " << i + 1 << " '" << (i < got.size() ? got[i] : "(end)") << "' wanted '"
             << (i < wanted.size() ? wanted[i] : "(end)") << "'; ";
     }
-    const OracleRecord& r = expected.record;
-    const std::pair<const char*, int64_t> fields[] = {
-        {"width", int64_t(image.width) - r.width},         {"height", int64_t(image.height) - r.height},
-        {"bitplanes", int64_t(image.bitplanes) - r.bitplanes}, {"masking", int64_t(image.masking) - r.masking},
-        {"compression", int64_t(image.compression) - r.compression},
-        {"transColour", int64_t(image.transColour) - r.transColour},
-        {"numColours", int64_t(image.numColours) - r.numColours}, {"viewMode", int64_t(image.viewMode) - r.viewMode},
-    };
-    for (const auto& [name, delta] : fields)
-        if (delta != 0) out << name << " differs by " << delta << "; ";
-    if (image.colourMapSize != (r.hasColourMap ? r.colourMap.size() : 0))
-        out << "colourMapSize " << image.colourMapSize << " wanted " << r.colourMap.size() << "; ";
-    else if (expected.result && colourMapBytes(image) != (r.hasColourMap ? r.colourMap : Bytes{}))
-        out << "colourMap " << hexBytes(colourMapBytes(image)) << " wanted " << hexBytes(r.colourMap) << "; ";
-    if (expected.result && bodyBytes(image) != r.bodyData) out << "bodyData differs; ";
-    if (image.isLoaded() != r.hasRgb) out << "isLoaded " << image.isLoaded() << " wanted " << r.hasRgb << "; ";
-    if (r.hasRgb && image.isLoaded()) {
-        if (image.rgbWidth != r.rgbWidth || image.rgbHeight != r.rgbHeight)
-            out << "rgb size " << image.rgbWidth << "x" << image.rgbHeight << " wanted " << r.rgbWidth << "x" << r.rgbHeight << "; ";
-        else if (rgbBytes(image) != r.rgbData)
-            out << "rgbData\n   got " << hexBytes(rgbBytes(image)) << "\nwanted " << hexBytes(r.rgbData) << "; ";
-    }
+    out << recordDifference(image, expected);
     return out.str();
 }
 

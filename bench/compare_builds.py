@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""The first loadFile in a fresh process, native build against the Windows build under Wine.
+
+Each picture is loaded by brackwen-first-load in fresh processes (best of --runs): the native build on
+4 KiB pages (transparent huge pages off for the process), the Windows build under Wine (4 KiB pages:
+Windows gives large pages only with a special privilege) and the native build with its 2 MiB pages.
+The time is taken inside the process around loadFile, so Wine's start-up is not in it; the trace
+goes to the null device and the file is in the page cache. The last columns give the least of
+further loads in one process of each build (4 KiB pages) and one memcpy of the finished picture
+into reused pages.
+"""
+import argparse
+import os
+import subprocess
+import sys
+
+from compare_tools import PICTURES
+
+RATIO_GOAL = 1.5
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def measure(argv, env=None):
+    """Runs one brackwen-first-load; returns its figures by name (milliseconds)."""
+    result = subprocess.run(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    figures = {}
+    for line in result.stderr.splitlines():
+        words = line.split()
+        if len(words) == 2 and words[0] in ("first", "again", "memcpy"):
+            figures[words[0]] = float(words[1])
+    if result.returncode != 0 or "first" not in figures:
+        sys.exit(f"bench: {' '.join(argv)} failed: {result.stderr.strip()}")
+    return figures
+
+
+def best_first(argv, runs, env=None):
+    return min(measure(argv, env)["first"] for _ in range(runs))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--native", required=True, help="the native brackwen-first-load")
+    parser.add_argument("--windows", required=True, help="the Windows brackwen-first-load.exe")
+    parser.add_argument("--wineprefix", required=True)
+    parser.add_argument("--pictures", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--again", type=int, default=7, help="loads in one process for the in-process columns")
+    args = parser.parse_args()
+
+    env = dict(os.environ, WINEPREFIX=os.path.abspath(args.wineprefix), WINEDEBUG="-all")
+    env.pop("DISPLAY", None)
+    wine = ["wine", args.windows]
+    # The first Wine start in a prefix sets the prefix up; keep that out of the timings.
+    subprocess.run(wine, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    print(f"{'picture (first load, fresh process)':36} {'native 4K':>10} {'Windows':>10} {'ratio':>6} "
+          f"{'native 2M':>10} | {'again native':>12} {'again Windows':>13} {'memcpy':>7}")
+    misses = 0
+    for name, _, _, _, label in PICTURES:
+        path = os.path.join(args.pictures, name + ".iff")
+        native_small = best_first([args.native, path, "--small-pages"], args.runs)
+        windows = best_first(wine + [windows_path(path)], args.runs, env)
+        native_large = best_first([args.native, path], args.runs)
+        warm_native = measure([args.native, path, "--small-pages", "--again", str(args.again)])
+        warm_windows = measure(wine + [windows_path(path), "--again", str(args.again)], env)
+        ratio = windows / native_small
+        met = ratio <= RATIO_GOAL
+        misses += 0 if met else 1
+        print(f"{label:36} {native_small:8.1f}ms {windows:8.1f}ms {ratio:5.2f}x{'' if met else '!'} "
+              f"{native_large:8.1f}ms | {warm_native['again']:10.2f}ms {warm_windows['again']:11.2f}ms "
+              f"{warm_native['memcpy']:5.2f}ms")
+    print(f"best of {args.runs} fresh processes each; ratio: Windows under Wine over native on 4 KiB pages "
+          f"(goal <= {RATIO_GOAL}x, ! where missed); again: least of {args.again} further loads in the "
+          "same process; memcpy: the finished picture into reused pages (native)")
+    return 1 if misses else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
