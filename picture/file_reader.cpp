@@ -92,6 +92,32 @@ bool FileReader::seekStream(uint64_t target)
     return target == streamPosition;
 }
 
+size_t FileReader::readInPlace(unsigned char* out, size_t count)
+{
+#if defined(_WIN32)
+    // Under Wine a read into pages never touched costs twice what touching them and then reading
+    // does, so each block's pages are touched just before the block is read. Bytes a short read
+    // does not reach are left zero or as they were: callers count them as not read.
+    constexpr size_t BLOCK_BYTES = 1u << 20;
+    constexpr size_t PAGE_BYTES = 4096;
+    size_t done = 0;
+    while (done < count) {
+        const size_t block = count - done < BLOCK_BYTES ? count - done : BLOCK_BYTES;
+        for (size_t i = 0; i < block; i += PAGE_BYTES) {
+            out[done + i] = 0;
+        }
+        const size_t got = std::fread(out + done, 1, block, stream);
+        done += got;
+        if (got != block) {
+            break;
+        }
+    }
+    return done;
+#else
+    return std::fread(out, 1, count, stream);
+#endif
+}
+
 bool FileReader::refill()
 {
     if (stream == nullptr) {
@@ -131,7 +157,7 @@ size_t FileReader::read(void* destination, size_t count)
                     }
                     streamAtBufferEnd = true;
                 }
-                const size_t got = std::fread(out + done, 1, remaining, stream);
+                const size_t got = readInPlace(out + done, remaining);
                 streamPosition += got;
                 done += got;
                 bufferStart = here + got;

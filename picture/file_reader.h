@@ -47,6 +47,8 @@ private:
     static constexpr size_t BUFFER_SIZE = 64 * 1024;
 
     bool seekStream(uint64_t target);
+    // A large block straight from the stream into place; returns the bytes read.
+    size_t readInPlace(unsigned char* out, size_t count);
     bool attach(std::FILE* opened, bool owned);
 
     std::FILE* stream = nullptr;

@@ -4,13 +4,9 @@
 #include "plane_gathering.h"
 
 #include "host_byte_order.h"
+#include "simd_support.h"
 
 #include <cstring>
-
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define BRACKWEN_SSE2 1
-#include <emmintrin.h>
-#endif
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "host_byte_order.h"
 #include "ilbm_image.h"
 #include "plane_gathering.h"
+#include "simd_support.h"
 
 #include <cstring>
 
@@ -66,11 +67,63 @@ void writeHamRow(const unsigned char* rawBits, uint32_t width, const uint32_t* k
     });
 }
 
+#ifdef BRACKWEN_SSE2
+// Four pixels held as red | green << 8 | blue << 16 in the 32-bit lanes of pixels, as 12 bytes of
+// RGB at the bottom of the result (its top 4 bytes are 0).
+inline __m128i packFourPixels(__m128i pixels)
+{
+    const __m128i firstOfPair = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+    const __m128i secondOfPair = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
+                                               static_cast<int>(0xFF000000u));
+    const __m128i lowSix = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
+    const __m128i nextSix = _mm_set_epi32(0, -1, static_cast<int>(0xFFFF0000u), 0);
+    // Each 64-bit half: its two pixels side by side in its low 6 bytes; then the upper half's six
+    // bytes moved down beside the lower half's.
+    const __m128i pairs =
+        _mm_or_si128(_mm_and_si128(pixels, firstOfPair), _mm_and_si128(_mm_srli_epi64(pixels, 8), secondOfPair));
+    return _mm_or_si128(_mm_and_si128(pairs, lowSix), _mm_and_si128(_mm_srli_si128(pairs, 2), nextSix));
+}
+
+// The deep row's pixels 16 at a time; returns how many were written. Each 16-byte store writes 4
+// bytes beyond its 12, which the next store overwrites, or after a step's last store the pixels
+// that follow: so the steps stop while at least 2 more pixels follow.
+uint32_t writeDeepPixelsWide(const unsigned char* red, const unsigned char* green, const unsigned char* blue,
+                             uint32_t width, unsigned char* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t x = 0;
+    for (; x + 18 <= width; x += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
+        const __m128i redGreenLow = _mm_unpacklo_epi8(r, g);
+        const __m128i redGreenHigh = _mm_unpackhi_epi8(r, g);
+        const __m128i blueLow = _mm_unpacklo_epi8(b, zero);
+        const __m128i blueHigh = _mm_unpackhi_epi8(b, zero);
+        unsigned char* group = out + 3 * static_cast<size_t>(x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(group),
+                         packFourPixels(_mm_unpacklo_epi16(redGreenLow, blueLow)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(group + 12),
+                         packFourPixels(_mm_unpackhi_epi16(redGreenLow, blueLow)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(group + 24),
+                         packFourPixels(_mm_unpacklo_epi16(redGreenHigh, blueHigh)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(group + 36),
+                         packFourPixels(_mm_unpackhi_epi16(redGreenHigh, blueHigh)));
+    }
+    return x;
+}
+#endif
+
 // A 24-plane row straight from its three channel rows.
 void writeDeepRow(const unsigned char* red, const unsigned char* green, const unsigned char* blue,
                   uint32_t width, unsigned char* out)
 {
-    writeRow(width, out, [&](uint32_t x) { return deepColour(red[x], green[x], blue[x]); });
+    uint32_t done = 0;
+#ifdef BRACKWEN_SSE2
+    done = writeDeepPixelsWide(red, green, blue, width, out);
+#endif
+    writeRow(width - done, out + 3 * static_cast<size_t>(done),
+             [&](uint32_t x) { return deepColour(red[done + x], green[done + x], blue[done + x]); });
 }
 
 // Deeper palette pictures word by word, as the word writers take them.

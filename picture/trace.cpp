@@ -9,6 +9,17 @@ namespace {
 thread_local TraceTarget threadTarget = TraceTarget::StandardOutput;
 thread_local std::string* threadCollector = nullptr;
 
+// The C runtime on Windows leaves standard output unbuffered when it is a device (a console, NUL)
+// and then writes it a character at a time: about 0.4 ms a line under Wine, more than a whole
+// picture takes to decode. With a buffer each line goes out in one write, at its flush.
+void prepareStandardOutput()
+{
+#if defined(_WIN32)
+    static const bool prepared = std::setvbuf(stdout, nullptr, _IOFBF, 4096) == 0;
+    (void)prepared;
+#endif
+}
+
 void emit(const char* text, const char* value, const char* suffix)
 {
     switch (threadTarget) {
@@ -18,6 +29,7 @@ void emit(const char* text, const char* value, const char* suffix)
         threadCollector->append(text).append(value).append(suffix).push_back('\n');
         return;
     case TraceTarget::StandardOutput:
+        prepareStandardOutput();
         std::fputs(text, stdout);
         std::fputs(value, stdout);
         std::fputs(suffix, stdout);

@@ -135,7 +135,7 @@ TEST(ResourceLimits, CeilingReachesEveryAllocation)
         const char* unlimitedBox;  // the same file without it; nullptr: it loads
     };
     // 32768 x 1 x 1: an RGB picture of 98304 bytes, working rows of 3 x 32768 + 4096 bytes.
-    const Bytes wideRow = IlbmBuilder().bmhd({32768, 1, 0, 0, 1, 0, 0}).cmap(colours(2)).body(repeated(0x5A, 4096)).bytes();
+    const Bytes wideRow = IlbmBuilder().bmhd({32768, 1, 0, 0, 1, 0, 0}).cmap(rampColourMap(2)).body(repeated(0x5A, 4096)).bytes();
     const CeilingCase cases[] = {
         {{"the reader's buffer", wideRow, false, "Failed to open the Amiga IFF file!"}, 1000, nullptr},
         {{"a plain body", IlbmBuilder().bmhd({}).chunk("BODY", repeated(0, 4), 200000).bytes(), false, PLAIN_ALLOCATION},

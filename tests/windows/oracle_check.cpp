@@ -26,22 +26,24 @@ std::vector<uint8_t> fileBytes(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// What loadFile wrote to standard output, which points at the capture file meanwhile. The C
-// runtime writes text mode on Windows, so each line arrives ended by "\r\n".
-std::string capturedTrace(const std::string& capturePath)
+// What the last load wrote to standard output, which points at the capture file throughout: the
+// bytes behind those read before. The C runtime writes text mode on Windows, so each line arrives
+// ended by "\r\n".
+std::string capturedTrace(const std::string& capturePath, size_t& readBefore)
 {
     std::fflush(stdout);
     const std::vector<uint8_t> bytes = fileBytes(capturePath);
     std::string trace;
-    for (uint8_t byte : bytes) {
-        if (byte != '\r') trace.push_back(static_cast<char>(byte));
+    for (size_t i = readBefore; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r') trace.push_back(static_cast<char>(bytes[i]));
     }
+    readBefore = bytes.size();
     return trace;
 }
 
 // One file through both decoders; prints what differs. A file whose reference decoding does not
 // fit a 32-bit process (a header claiming gigabytes) is reported and passed over.
-bool checkFile(const std::string& path, const std::string& capturePath)
+bool checkFile(const std::string& path, const std::string& capturePath, size_t& captured)
 {
     const std::vector<uint8_t> bytes = fileBytes(path);
     OracleOutcome expected;
@@ -53,15 +55,11 @@ bool checkFile(const std::string& path, const std::string& capturePath)
     }
 
     errorBoxRecorder::clear();
-    if (std::freopen(capturePath.c_str(), "w", stdout) == nullptr) {
-        std::fprintf(stderr, "cannot capture the trace in %s\n", capturePath.c_str());
-        return false;
-    }
     std::string difference;
     {
         IlbmImage image;
         const bool loaded = image.loadFile(path.c_str());
-        const std::string trace = capturedTrace(capturePath);
+        const std::string trace = capturedTrace(capturePath, captured);
         const std::vector<RecordedBox>& boxes = errorBoxRecorder::boxes();
         if (loaded != expected.result) difference += std::string("result ") + (loaded ? "true" : "false") + "; ";
         const bool boxWanted = !expected.result;
@@ -73,6 +71,7 @@ bool checkFile(const std::string& path, const std::string& capturePath)
         if (trace != expected.trace) difference += "the trace differs; ";
         difference += recordDifference(image, expected);
     }
+    capturedTrace(capturePath, captured);  // the record's destructor line, which no load writes
     if (!difference.empty()) {
         std::fprintf(stderr, "DIFFERS %s: %s\n", path.c_str(), difference.c_str());
         return false;
@@ -109,9 +108,15 @@ int main(int argc, char** argv)
         }
     }
 
+    // Standard output is reopened once, before the first trace line, as a program's would be.
+    if (std::freopen(capturePath.c_str(), "w", stdout) == nullptr) {
+        std::fprintf(stderr, "cannot capture the trace in %s\n", capturePath.c_str());
+        return 1;
+    }
     int differing = 0;
+    size_t captured = 0;
     for (const std::string& file : files) {
-        if (!checkFile(file, capturePath)) ++differing;
+        if (!checkFile(file, capturePath, captured)) ++differing;
     }
     std::fclose(stdout);
     std::filesystem::remove_all(work, error);
