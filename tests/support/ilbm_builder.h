@@ -105,6 +105,20 @@ inline void appendByteRun1(Bytes& out, const uint8_t* data, size_t size)
     }
 }
 
+// One chunk: its id, a length field (declaredLength, or the data's size), the data, and the pad
+// byte an odd length takes unless padByte says otherwise.
+inline Bytes chunkBytes(const std::string& id, const Bytes& data,
+                        std::optional<uint32_t> declaredLength = std::nullopt,
+                        std::optional<bool> padByte = std::nullopt)
+{
+    Bytes out;
+    appendId(out, id);
+    appendBigEndian32(out, declaredLength ? *declaredLength : static_cast<uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    if (padByte.value_or(data.size() % 2 == 1)) out.push_back(0);
+    return out;
+}
+
 inline Bytes packByteRun1(const Bytes& data)
 {
     Bytes out;
@@ -124,11 +138,7 @@ public:
                        std::optional<uint32_t> declaredLength = std::nullopt,
                        std::optional<bool> padByte = std::nullopt)
     {
-        appendId(chunks_, id);
-        appendBigEndian32(chunks_, declaredLength ? *declaredLength : static_cast<uint32_t>(data.size()));
-        chunks_.insert(chunks_.end(), data.begin(), data.end());
-        if (padByte.value_or(data.size() % 2 == 1)) chunks_.push_back(0);
-        return *this;
+        return raw(chunkBytes(id, data, declaredLength, padByte));
     }
 
     IlbmBuilder& bmhd(const BitmapHeader& header) { return chunk("BMHD", header.bytes()); }

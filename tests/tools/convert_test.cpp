@@ -1,5 +1,7 @@
 // End-to-end tests of brackwen-convert: runs the built binary on small ILBM files made here and checks
 // its exit code, standard output (the decoder's trace), standard error and the file it leaves behind.
+#include "ilbm_builder.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -22,38 +24,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-void appendBigEndian32(Bytes& out, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(value >> shift));
-}
-
-void appendText(Bytes& out, const char* text)
-{
-    for (; *text != '\0'; ++text) out.push_back(static_cast<unsigned char>(*text));
-}
-
-Bytes chunk(const char* id, const Bytes& data)
-{
-    Bytes out;
-    appendText(out, id);
-    appendBigEndian32(out, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    if (data.size() % 2 != 0) out.push_back(0);
-    return out;
-}
-
+// A FORM of the given type holding the given chunks (or any bytes) as they are.
 Bytes form(const char* type, std::initializer_list<Bytes> chunks)
 {
-    Bytes body;
-    appendText(body, type);
-    for (const Bytes& c : chunks) body.insert(body.end(), c.begin(), c.end());
-    Bytes out;
-    appendText(out, "FORM");
-    appendBigEndian32(out, static_cast<uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    IlbmBuilder builder;
+    builder.formType(type);
+    for (const Bytes& c : chunks) builder.raw(c);
+    return builder.bytes();
 }
 
 // 3 x 2 pixels, 2 planes, stored plain, no mask, aspect 1:1, page 3 x 2.
@@ -65,7 +42,7 @@ const Bytes BODY_3X2 = {0xA0, 0x00, 0x60, 0x00, 0x00, 0x00, 0x80, 0x00};
 
 Bytes smallPicture()
 {
-    return form("ILBM", {chunk("BMHD", HEADER_3X2), chunk("CMAP", PALETTE_4), chunk("BODY", BODY_3X2)});
+    return form("ILBM", {chunkBytes("BMHD", HEADER_3X2), chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)});
 }
 
 // The picture's pixels top row first, as a PPM or PNG must hold them.
@@ -133,8 +110,8 @@ Bytes smallPictureWithLongSkip()
     Bytes header = HEADER_3X2;
     header[14] = 10;  // xAspect
     header[15] = 11;  // yAspect
-    return form("ILBM", {chunk("BMHD", header), chunk("CMAP", PALETTE_4), chunk("ANNO", Bytes(200001, 'a')),
-                         chunk("BODY", BODY_3X2)});
+    return form("ILBM", {chunkBytes("BMHD", header), chunkBytes("CMAP", PALETTE_4), chunkBytes("ANNO", Bytes(200001, 'a')),
+                         chunkBytes("BODY", BODY_3X2)});
 }
 
 Bytes otherForm()
@@ -320,13 +297,13 @@ TEST_F(ConvertTest, FailedLoadsExitOneWithTheBoxTextAndNoOutput)
         {"another IFF container", Bytes{'L', 'I', 'S', 'T', 0, 0, 0, 4, 'I', 'L', 'B', 'M'},
          "Error: This file is not a proper IFF format file!\n"},
         {"other form type", form("8SVX", {}), "IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!\n"},
-        {"short header", form("ILBM", {chunk("BMHD", Bytes(10, 1))}),
+        {"short header", form("ILBM", {chunkBytes("BMHD", Bytes(10, 1))}),
          "Error: Unable to read the ILBM file's bitmap header!\n"},
-        {"zero height", form("ILBM", {chunk("BMHD", Bytes{0, 3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 0, 3, 0, 2})}),
+        {"zero height", form("ILBM", {chunkBytes("BMHD", Bytes{0, 3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 0, 3, 0, 2})}),
          "Error: Width, Height or Bitplane bytes are possibly corrupted!\n"},
         {"packed body cut short",
-         form("ILBM", {chunk("BMHD", Bytes{0, 3, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 1, 0, 3, 0, 2}),
-                       chunk("BODY", Bytes{0x05, 1, 2})}),
+         form("ILBM", {chunkBytes("BMHD", Bytes{0, 3, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 1, 0, 3, 0, 2}),
+                       chunkBytes("BODY", Bytes{0x05, 1, 2})}),
          "Error: Unable to read a RAW byte into pack_buffer!\n"},
     };
     for (const Case& c : cases) {
@@ -354,9 +331,9 @@ TEST_F(ConvertTest, FileWithoutAPictureExitsOneWithOneLine)
         Bytes file;
     };
     const Case cases[] = {
-        {"header and colour map only", form("ILBM", {chunk("BMHD", HEADER_3X2), chunk("CMAP", PALETTE_4)})},
+        {"header and colour map only", form("ILBM", {chunkBytes("BMHD", HEADER_3X2), chunkBytes("CMAP", PALETTE_4)})},
         {"empty FORM", form("ILBM", {})},
-        {"body ahead of any header", form("ILBM", {chunk("BODY", Bytes{0, 0})})},
+        {"body ahead of any header", form("ILBM", {chunkBytes("BODY", Bytes{0, 0})})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -414,11 +391,11 @@ TEST_F(ConvertTest, OneFileCommandLines)
     const Bytes small = smallPicture();
     const Bytes longSkip = smallPictureWithLongSkip();
     const Bytes other = otherForm();
-    const Bytes cutShort = form("ILBM", {chunk("BMHD", Bytes{0, 3, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 1, 0, 3, 0, 2}),
-                                         chunk("BODY", Bytes{0x05, 1, 2})});
+    const Bytes cutShort = form("ILBM", {chunkBytes("BMHD", Bytes{0, 3, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 1, 0, 3, 0, 2}),
+                                         chunkBytes("BODY", Bytes{0x05, 1, 2})});
     // A chunk that claims 256 MiB in a FORM that claims 4 GiB: the skip runs off the end of the input.
-    Bytes skipPastTheEnd = form("ILBM", {chunk("BMHD", HEADER_3X2)});
-    appendText(skipPastTheEnd, "ANNO");
+    Bytes skipPastTheEnd = form("ILBM", {chunkBytes("BMHD", HEADER_3X2)});
+    appendId(skipPastTheEnd, "ANNO");
     appendBigEndian32(skipPastTheEnd, 0x10000000);
     skipPastTheEnd = withFormLength(skipPastTheEnd, 0xFFFFFF00);
     const std::string otherFormLine = "IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!\n";
@@ -610,8 +587,8 @@ TEST_F(ConvertTest, FileBytesInAnErrorLineAreEscapedAndTheTraceKeepsThemRaw)
 
     // A chunk id goes to the trace exactly as the file holds it.
     const std::string id = "X\nY\x1b";
-    writeFile(dir / "in.iff", form("ILBM", {chunk("BMHD", HEADER_3X2), chunk(id.c_str(), Bytes{1, 2}),
-                                            chunk("CMAP", PALETTE_4), chunk("BODY", BODY_3X2)}));
+    writeFile(dir / "in.iff", form("ILBM", {chunkBytes("BMHD", HEADER_3X2), chunkBytes(id.c_str(), Bytes{1, 2}),
+                                            chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)}));
     const RunResult traced = run({(dir / "in.iff").string(), (dir / "out.ppm").string()});
     EXPECT_EQ(traced.exitCode, 0);
     EXPECT_NE(traced.out.find("IFF Chunk = " + id + "\n"), std::string::npos);
@@ -637,7 +614,7 @@ TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
         header[14] = c.xAspect;
         header[15] = c.yAspect;
         const fs::path input = dir / "in.iff";
-        writeFile(input, form("ILBM", {chunk("BMHD", header), chunk("CMAP", PALETTE_4), chunk("BODY", BODY_3X2)}));
+        writeFile(input, form("ILBM", {chunkBytes("BMHD", header), chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)}));
         const fs::path output = dir / "out.png";
         ASSERT_EQ(run({"-q", input.string(), output.string()}).exitCode, 0);
 
@@ -667,7 +644,7 @@ TEST_F(ConvertTest, TheOutputIsTheLastBodysPictureWholeOrNothing)
     const Bytes header1x1 = {0, 1, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 1};
     const Bytes body1x1 = {0x80, 0x00, 0x80, 0x00};
     const Bytes packedHeader1x1 = {0, 1, 0, 1, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1};
-    const Bytes first = chunk("BMHD", HEADER_3X2), palette = chunk("CMAP", PALETTE_4), body = chunk("BODY", BODY_3X2);
+    const Bytes first = chunkBytes("BMHD", HEADER_3X2), palette = chunkBytes("CMAP", PALETTE_4), body = chunkBytes("BODY", BODY_3X2);
     std::string topRowOnly = "P6\n3 2\n255\n";
     topRowOnly.append(SMALL_PICTURE_PIXELS.begin(), SMALL_PICTURE_PIXELS.begin() + 9);
     topRowOnly.append(9, '\0');
@@ -680,14 +657,14 @@ TEST_F(ConvertTest, TheOutputIsTheLastBodysPictureWholeOrNothing)
     };
     const Case cases[] = {
         {"a later BODY replaces the picture",
-         form("ILBM", {first, palette, body, chunk("BMHD", header1x1), chunk("BODY", body1x1)}), 0, "",
+         form("ILBM", {first, palette, body, chunkBytes("BMHD", header1x1), chunkBytes("BODY", body1x1)}), 0, "",
          std::string("P6\n1 1\n255\n\x00\x00\xF0", 14)},
         {"a later BODY that fails",
-         form("ILBM", {first, palette, body, chunk("BMHD", packedHeader1x1), chunk("BODY", Bytes{0x05, 1})}), 1,
+         form("ILBM", {first, palette, body, chunkBytes("BMHD", packedHeader1x1), chunkBytes("BODY", Bytes{0x05, 1})}), 1,
          "Error: Unable to read a RAW byte into pack_buffer!\n", ""},
         {"a failure after the BODY", withFormLength(form("ILBM", {first, palette, body, Bytes{'A', 'N'}}), 0xFFFF), 1,
          "Error: Unable to read the next IFF header chunk!\n", ""},
-        {"a plain body one row short", form("ILBM", {first, palette, chunk("BODY", Bytes(BODY_3X2.begin(), BODY_3X2.begin() + 4))}),
+        {"a plain body one row short", form("ILBM", {first, palette, chunkBytes("BODY", Bytes(BODY_3X2.begin(), BODY_3X2.begin() + 4))}),
          0, "", topRowOnly},
     };
     for (const Case& c : cases) {
