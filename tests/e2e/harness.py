@@ -34,7 +34,7 @@ WAIT = 30.0            # a window, title or picture to appear as expected
 DIALOG_WAIT = 60.0     # a dialog or box to come up or go
 START_WAIT = 120.0     # the viewer's first window (Wine may still be starting)
 EXIT_WAIT = 60.0       # a process to end
-DRIVER_SLACK = 60.0    # the driver's answer, beyond the command's own timeout
+DRIVER_SLACK = 120.0   # the driver's answer beyond a command's own timeout; Wine may be starting
 MENU_ATTEMPTS = 5      # clicks on a menu-bar title until its popup shows
 POLL = 0.05
 
