@@ -29,7 +29,7 @@ public:
     void stop();
     int error() const { return failure; }
 
-    static constexpr size_t ROOM = 1u << 20;
+    static constexpr size_t ROOM = 512u * 1024;
     // The largest row of a picture (3 x 65535 bytes and its pad) fits beyond a buffer's fill mark.
     static constexpr size_t ROW_ROOM = 256 * 1024;
 
