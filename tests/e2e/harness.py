@@ -735,11 +735,12 @@ class Viewer:
             wanted = until
         else:
             wanted = until.__eq__
-        bar = wait_for(lambda: (lambda found: found if len(found[0]) == MENU_TITLES else None)(
-                           self.menu_bar_items()),
-                       f"the menu bar's {MENU_TITLES} titles",
-                       seen=lambda: f"titles at x {self.menu_bar_items()[0]}")
-        x, y = bar[0][title_index], bar[1]
+        def whole_bar():
+            items, bar_y = self.menu_bar_items()
+            return (items, bar_y) if len(items) == MENU_TITLES else None
+        items, y = wait_for(whole_bar, f"the menu bar's {MENU_TITLES} titles",
+                            seen=lambda: f"titles at x {self.menu_bar_items()[0]}")
+        x = items[title_index]
         clicks = []
         for attempt in range(MENU_ATTEMPTS):
             # A click that the X server or Wine loses opens nothing: click again.
