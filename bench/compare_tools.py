@@ -52,14 +52,26 @@ def peak_rss(argv, stdout_path, work):
         return int(f.read().split()[-1]) * 1024
 
 
-def measure(argv, stdout_path, runs, work):
+def remove_output(output):
+    """Every tool writes into a fresh path: replacing a file costs the file system more than writing it
+    (ext4 writes a replaced file's blocks out at once), and that cost is not the converter's."""
+    try:
+        os.remove(output)
+    except FileNotFoundError:
+        pass
+
+
+def measure(argv, stdout_path, runs, work, output):
+    remove_output(output)
     run_once(argv, stdout_path)
     times = []
     for _ in range(runs):
+        remove_output(output)
         seconds, code = run_once(argv, stdout_path)
         if code != 0:
             sys.exit(f"bench: {' '.join(argv)} exited with {code}")
         times.append(seconds)
+    remove_output(output)
     return statistics.median(times), peak_rss(argv, stdout_path, work)
 
 
@@ -103,17 +115,17 @@ def main():
     for name, width, height, planes, label in PICTURES:
         source = os.path.join(args.pictures, name + ".iff")
         ours = os.path.join(args.work, name + ".brackwen.ppm")
-        seconds, peak = measure([args.convert, source, ours], os.devnull, args.runs, args.work)
+        seconds, peak = measure([args.convert, source, ours], os.devnull, args.runs, args.work, ours)
         reference = ppm_pixels(ours)
         results = {"brackwen-convert": (seconds, peak, True)}
         if args.floor:
-            floor_argv = [args.floor, source, os.path.join(args.work, name + ".floor.ppm"), str(width), str(height),
-                          str(planes)]
-            results["floor"] = measure(floor_argv, os.devnull, args.runs, args.work) + (True,)
+            floor_output = os.path.join(args.work, name + ".floor.ppm")
+            floor_argv = [args.floor, source, floor_output, str(width), str(height), str(planes)]
+            results["floor"] = measure(floor_argv, os.devnull, args.runs, args.work, floor_output) + (True,)
         for peer, command in peers:
             output = os.path.join(args.work, f"{name}.{peer}.ppm")
             argv, stdout_path = command(source, output)
-            seconds, peak = measure(argv, stdout_path, args.runs, args.work)
+            seconds, peak = measure(argv, stdout_path, args.runs, args.work, output)
             results[peer] = (seconds, peak, ppm_pixels(output) == reference)
         rows.append((label, width, height, planes, results))
 

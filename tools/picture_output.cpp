@@ -46,25 +46,14 @@ unsigned long processId()
 #endif
 }
 
-// Puts the finished file in place. On Linux an existing output is swapped with the new file and then
-// removed: ext4 forces the new file's blocks to be allocated when a rename replaces a file, which
-// costs a large output several times what writing it did. Either way the name always holds a whole
-// file, the old or the new.
+// Puts the finished file in place: the name always holds a whole file, the old or the new. A plain
+// rename, so that ext4 writes the new file's blocks out before the old file goes (a swap and unlink
+// would be faster but could leave an empty output after a power loss).
 bool replaceFile(const std::string& from, const std::string& to)
 {
 #ifdef _WIN32
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
-#if defined(__linux__) && defined(RENAME_EXCHANGE)
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
-        // unlink leaves a folder that took the output's name meanwhile alone; it is swapped back.
-        if (unlink(from.c_str()) == 0) return true;
-        const int error = errno;
-        renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
-        errno = error;
-        return false;
-    }
-#endif
     return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
