@@ -2,7 +2,7 @@
 // Both are filled once at WM_INITDIALOG and close only through their OK button.
 #pragma once
 
-#include "gl_platform.h"
+#include "windows_gl.h"
 
 INT_PTR CALLBACK propertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,5 @@
 // The palette export: the colour map of a plain 4-plane picture as 12-bit 0x0RGB words in
-// "palette.dat", in the current directory.
+// "palette.dat", in the current directory. A picture without colour-map entries is refused.
 #include "ilbm_image.h"
 
 #include "error_box.h"
@@ -18,18 +18,15 @@ bool fail(const char* text)
 
 bool IlbmImage::exportPalette() const
 {
-    if (viewMode != VIEWMODE_NORMAL || bitplanes != 4) {
+    // Without a colour map of its own there is no palette to write, and an existing file must
+    // not be replaced by an empty one.
+    const size_t entries = coloursHeld();
+    if (viewMode != VIEWMODE_NORMAL || bitplanes != 4 || entries == 0) {
         return fail("Only ILBM palettes with 16 colours can be exported!");
     }
     std::ofstream output("palette.dat", std::ios::out | std::ios::binary | std::ios::trunc);
     if (!output) {
         return fail("Failed to open or create the output file!");
-    }
-    // numColours may count more entries than the buffer holds (after a deep table replaced the
-    // colour map, say): only entries that exist are written.
-    size_t entries = colourMap != nullptr ? colourMapSize / 3 : 0;
-    if (entries > numColours) {
-        entries = numColours;
     }
     for (size_t i = 0; i < entries; ++i) {
         const unsigned char* entry = colourMap + 3 * i;

@@ -1,10 +1,11 @@
 // The "ILBM Image Properties" dialog: the loaded picture's bitmap header fields, its colour count
-// and its compression, read from the global picture through getAttribute only.
+// and its compression, read from the global picture: the header through getAttribute, the colour
+// count from the colour map the picture holds.
 #include "dialogs.h"
 
-#include "../resources/resource.h"
-#include "../viewer/globals.h"
-#include "ilbm_image.h"
+#include "ok_only_dialog.h"
+#include "resource.h"
+#include "shown_picture.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ void setNumber(HWND dialog, int field, const char* key)
 }
 
 // HAM and deep pictures show what the screen can display; palette and Extra-Half-Brite pictures
-// the entries of their colour map.
+// the entries of the colour map held with them: numColours alone may still count the colour map
+// of an earlier file.
 void setColourCount(HWND dialog)
 {
     if (ilbmImage.getAttribute("bitplanes") == 24) {
@@ -25,7 +27,7 @@ void setColourCount(HWND dialog)
     } else if (ilbmImage.getAttribute("viewMode") == VIEWMODE_HAM6) {
         SetDlgItemTextA(dialog, IDC_PROP_COLOURS, "4,096");
     } else {
-        setNumber(dialog, IDC_PROP_COLOURS, "numColours");
+        SetDlgItemInt(dialog, IDC_PROP_COLOURS, ilbmImage.coloursHeld(), FALSE);
     }
 }
 
@@ -52,20 +54,7 @@ bool fillPropertiesDialog(HWND dialog)
     return true;
 }
 
-// IDCANCEL is deliberately not handled: Escape leaves the dialog open, OK is the only way out.
 INT_PTR CALLBACK propertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/)
 {
-    switch (message) {
-    case WM_INITDIALOG:
-        fillPropertiesDialog(dialog);
-        return FALSE;  // no initial keyboard focus
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            EndDialog(dialog, IDOK);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    return okOnlyDialogMessage(dialog, message, wParam, fillPropertiesDialog);
 }

@@ -53,6 +53,7 @@ bool IlbmImage::readBitmapHeader(FileReader& file)
     traceLine("IFF Y Aspect Ratio = ", yAspect);
     traceLine("IFF Page Width = ", static_cast<uint32_t>(pageWidth));
     traceLine("IFF Page Height = ", static_cast<uint32_t>(pageHeight));
+    headerRead = true;
     return true;
 }
 

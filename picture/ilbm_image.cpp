@@ -11,15 +11,15 @@ IlbmImage::IlbmImage()
     : width(0), height(0), x(0), y(0), bitplanes(0), numColours(0), masking(0), compression(0),
       pad(0), transColour(0), xAspect(0), yAspect(0), pageWidth(0), pageHeight(0), viewMode(0),
       colourMap(nullptr), bodyData(nullptr), rgbData(nullptr), colourMapSize(0), bodySize(0),
-      rgbWidth(0), rgbHeight(0)
+      rgbWidth(0), rgbHeight(0), headerRead(false)
 {
 }
 
+// Through release, so no freed buffer stays behind in a field: a paint that a teardown box's
+// message loop delivers after this must find no picture, not freed memory.
 IlbmImage::~IlbmImage()
 {
-    freeBuffer(colourMap);
-    freeBuffer(bodyData);
-    freeBuffer(rgbData);
+    release();
     traceLine("Destructor Function: Allocated RAM has been restored!");
 }
 
@@ -51,7 +51,14 @@ bool IlbmImage::release()
     storeBodyData(nullptr, 0);
     storeRgbData(nullptr, 0, 0);
     viewMode = VIEWMODE_NORMAL;
+    headerRead = false;
     return true;
+}
+
+uint32_t IlbmImage::coloursHeld() const
+{
+    const size_t entries = colourMap != nullptr ? colourMapSize / 3 : 0;
+    return entries < numColours ? static_cast<uint32_t>(entries) : numColours;
 }
 
 bool IlbmImage::isLoaded() const

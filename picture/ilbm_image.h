@@ -46,6 +46,9 @@ public:
     size_t bodySize;        // bytes held in bodyData
     uint32_t rgbWidth;      // the converted picture's own size; drawPixels uses these
     uint32_t rgbHeight;
+    // A BMHD was read since construction or the last release, so the header fields are this
+    // load's and not an earlier file's (they are never cleared).
+    bool headerRead;
 
     IlbmImage();
     ~IlbmImage();
@@ -62,8 +65,15 @@ public:
     bool release();
     bool isLoaded() const;
     int32_t getAttribute(const char* key) const;
-    bool drawPixels() const;  // GL; linked into the viewer only
+    // Draws `columns` x `rows` pixels of the RGB picture from (firstColumn, firstRow), counted
+    // from its bottom-left corner, at the current raster position; clamped to the picture held.
+    // Needs GL, so the viewer defines it; the decoder library does not.
+    bool drawPixels(uint32_t firstColumn, uint32_t firstRow, uint32_t columns, uint32_t rows) const;
     bool exportPalette() const;
+
+    // The colour-map entries held: numColours, but never more than the buffer holds and none
+    // without one (numColours outlives its colour map).
+    uint32_t coloursHeld() const;
 
     // Bytes per RGB row of the converted picture: 3 x rgbWidth + rgbWidth mod 4, a multiple of 4.
     size_t rgbRowStride() const;

@@ -1,7 +1,7 @@
 // The decoder's and the export's one way to report to the user, as a message box without owner
 // window, so the main window keeps working while it is up.
 #include "error_box.h"
-#include "gl_platform.h"
+#include "windows_gl.h"
 
 void showMessageBox(const char* text, const char* caption, BoxIcon icon)
 {

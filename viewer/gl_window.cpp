@@ -3,7 +3,7 @@
 // context, the device context, the window and the class in that order, reporting each failure.
 #include "gl_window.h"
 
-#include "globals.h"
+#include "global_records.h"
 #include "view_geometry.h"
 
 namespace {
@@ -57,7 +57,12 @@ bool GlWindow::createGlWindow()
                            WINDOW_STYLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, viewGeometry.windowX,
                            viewGeometry.windowY, frame.right - frame.left,
                            frame.bottom - frame.top, NULL, NULL, hInstance, NULL);
-    return hWnd != NULL;
+    if (hWnd == NULL) {
+        return false;
+    }
+    // Files dropped on the window open like a chosen one (WM_DROPFILES).
+    DragAcceptFiles(hWnd, TRUE);
+    return true;
 }
 
 bool GlWindow::createRenderingContext()

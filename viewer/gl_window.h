@@ -3,7 +3,7 @@
 // The menu commands, the open dialog and the zoom entry points are its operations too.
 #pragma once
 
-#include "gl_platform.h"
+#include "windows_gl.h"
 
 #include <cstdint>
 

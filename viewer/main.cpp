@@ -1,7 +1,11 @@
 // Program entry and the global records. GlWindow is defined before IlbmImage in this one
 // translation unit so that it is constructed first and destroyed last: the picture frees its
 // buffers and writes its last trace line before the window, contexts and class are released.
-#include "globals.h"
+// A picture named on the command line (a file association, "Open with", a drop on the icon) is
+// opened once the window shows.
+#include "command_line.h"
+#include "global_records.h"
+#include "open_picture.h"
 
 GlWindow glWindow;
 IlbmImage ilbmImage;
@@ -26,7 +30,7 @@ void startupBox(HWND owner, const char* text)
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
     glWindow.hInstance = instance;
     glWindow.className = "Tolvane3D";
@@ -51,6 +55,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     }
     ShowWindow(glWindow.hWnd, SW_SHOW);
     UpdateWindow(glWindow.hWnd);
+    char givenPath[GIVEN_PATH_SIZE] = {};
+    if (firstCommandLinePath(commandLine, givenPath, sizeof givenPath)) {
+        openGivenPicture(glWindow.hWnd, givenPath);
+    }
 
     // Never blocks while active: every pass presents the back buffer.
     while (glWindow.pumpMessage()) {

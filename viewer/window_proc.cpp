@@ -1,63 +1,12 @@
-// The main window's procedure, the menu commands, the open dialog and the window title: turns the
-// few messages the viewer acts on into calls on the picture, the window and the view geometry.
+// The main window's procedure and the menu commands: turns the few messages the viewer acts on
+// into calls on the picture, the window, the view geometry and the Open sequence.
 #include "gl_window.h"
 
 #include "dialogs.h"
-#include "globals.h"
+#include "global_records.h"
+#include "open_picture.h"
 #include "resource.h"
-#include "scene.h"
-
-#include <commdlg.h>
-#include <cstddef>
-#include <cstring>
-
-char picturePath[PICTURE_PATH_SIZE] = {};
-int32_t filterIndex = 1;
-
-namespace {
-
-const char TITLE_SUFFIX[] = " - Brackwen";
-
-// Two filter pairs; the list ends in a second zero byte (the literal's own terminator).
-const char OPEN_FILTERS[] =
-    "Amiga Picture File (*.iff; *.lbm; *.ilbm)\0*.iff;*.lbm;*.ilbm\0"
-    "All Files (*.*)\0*.*\0";
-
-// The size of OPENFILENAMEA without pvReserved, dwReserved and FlagsEx (the record up to and
-// including lpTemplateName), as the 32-bit program has always passed it.
-constexpr DWORD OPEN_DIALOG_RECORD_SIZE = 76;
-static_assert(sizeof(void*) != 4 ||
-                  offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == OPEN_DIALOG_RECORD_SIZE,
-              "the record without its three trailing fields");
-
-// Title storage of its own: the longest path the dialog can return plus the suffix, so no name
-// can overrun it.
-void showPictureTitle(HWND window)
-{
-    char title[PICTURE_PATH_SIZE + sizeof(TITLE_SUFFIX)] = {};
-    size_t pathLength = 0;
-    while (pathLength < PICTURE_PATH_SIZE - 1 && picturePath[pathLength] != '\0') {
-        ++pathLength;
-    }
-    size_t nameStart = 0;
-    for (size_t i = 0; i < pathLength; ++i) {
-        if (picturePath[i] == '\\') {
-            nameStart = i + 1;
-        }
-    }
-    const size_t nameLength = pathLength - nameStart;
-    std::memcpy(title, picturePath + nameStart, nameLength);
-    std::memcpy(title + nameLength, TITLE_SUFFIX, sizeof(TITLE_SUFFIX));
-    SetWindowTextA(window, title);
-}
-
-void setPictureItems(HMENU menu, UINT state)
-{
-    EnableMenuItem(menu, CMD_PROPERTIES, MF_BYCOMMAND | state);
-    EnableMenuItem(menu, CMD_EXPORT_PALETTE_16, MF_BYCOMMAND | state);
-}
-
-}  // namespace
+#include "view_window.h"
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -100,36 +49,28 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_MOUSEWHEEL:
         glWindow.zoomByWheel(HIWORD(wParam));
         return 0;
+    case WM_DROPFILES:
+        openDroppedPicture(window, reinterpret_cast<HDROP>(wParam));
+        return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 
+// The picture and palette commands act only on what an Open left open: the menu grays them
+// otherwise, and a command posted past the menu must not show or export another file's data.
 bool GlWindow::handleCommand(WORD command)
 {
-    HMENU menu = GetMenu(hWnd);
     switch (command) {
     case CMD_OPEN:
-        if (!chooseFile()) {
-            break;
-        }
-        release();
-        viewGeometry.zoom = 1;
-        if (loadPicture(picturePath)) {
-            showPictureTitle(hWnd);
-            setPictureItems(menu, MF_ENABLED);
-            fitWindowToPicture(hWnd, viewGeometry);
-            drawScene();
-        } else {
-            // The loader has shown its box already.
-            SetWindowTextA(hWnd, title);
-            setPictureItems(menu, MF_GRAYED);
-            resetWindowSize(hWnd, viewGeometry);
-            InvalidateRect(hWnd, NULL, FALSE);
+        if (chooseFile()) {
+            openPicture(hWnd, picturePath);
         }
         break;
     case CMD_PROPERTIES:
-        DialogBoxParamA(hInstance, "ILBM_Prop", hWnd, propertiesDialogProc, 0);
+        if (openedFile != OpenedFile::None) {
+            DialogBoxParamA(hInstance, "ILBM_Prop", hWnd, propertiesDialogProc, 0);
+        }
         break;
     case CMD_EXIT:
         PostQuitMessage(0);
@@ -138,7 +79,7 @@ bool GlWindow::handleCommand(WORD command)
         DialogBoxParamA(hInstance, "AboutBox", hWnd, aboutDialogProc, 0);
         break;
     case CMD_EXPORT_PALETTE_16:
-        if (ilbmImage.exportPalette()) {
+        if (openedFile != OpenedFile::None && ilbmImage.exportPalette()) {
             MessageBoxA(NULL, "RAW palette data created successfully!", "Woohoo!!",
                         MB_OK | MB_ICONINFORMATION);
         }
@@ -148,28 +89,4 @@ bool GlWindow::handleCommand(WORD command)
         break;
     }
     return true;
-}
-
-bool GlWindow::chooseFile()
-{
-    char chosenPath[PICTURE_PATH_SIZE] = {};
-    OPENFILENAMEA dialog = {};
-    dialog.lStructSize = OPEN_DIALOG_RECORD_SIZE;
-    dialog.hwndOwner = hWnd;
-    dialog.hInstance = hInstance;
-    dialog.lpstrFilter = OPEN_FILTERS;
-    dialog.nFilterIndex = static_cast<DWORD>(filterIndex);
-    dialog.lpstrFile = chosenPath;
-    dialog.nMaxFile = PICTURE_PATH_SIZE - 1;
-    dialog.lpstrTitle = "Open Amiga IFF Picture File";
-    dialog.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-    dialog.lpstrDefExt = "iff";
-    if (!GetOpenFileNameA(&dialog)) {
-        return false;
-    }
-    // nMaxFile keeps the last byte zero; the copy stops there whatever the dialog wrote.
-    std::memcpy(picturePath, chosenPath, PICTURE_PATH_SIZE - 1);
-    picturePath[PICTURE_PATH_SIZE - 1] = '\0';
-    filterIndex = static_cast<int32_t>(dialog.nFilterIndex);
-    return picturePath[0] != '\0';
 }

@@ -82,8 +82,6 @@ TEST(PaletteExport, WritesEveryWholeEntryHeld)
         {"32 entries", true, rampColourMap(32), 64},
         {"partial last entry", true, [] { Bytes m = rampColourMap(16); m.push_back(0xFF); return m; }(), 32},
         {"two stray bytes", true, [] { Bytes m = rampColourMap(3); m.push_back(1); m.push_back(2); return m; }(), 6},
-        {"empty colour map", true, {}, 0},
-        {"no colour map at all", false, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +137,61 @@ TEST(PaletteExport, RefusesAllButPlainFourPlanePictures)
             }
         }
     }
+}
+
+// No colour map, or one without a whole entry: nothing to export, and an existing file stays.
+TEST(PaletteExport, RefusesAPictureWithoutColourMapEntries)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool hasMap;
+        Bytes map;
+    } cases[] = {
+        {"empty colour map", true, {}},
+        {"two stray bytes only", true, {0x12, 0x34}},
+        {"no colour map at all", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(existing ? "over an existing file" : "no file yet");
+            TempDir out;
+            const Bytes before{'k', 'e', 'e', 'p'};
+            if (existing) IlbmBuilder::writeFile(out.file("palette.dat"), before);
+            IlbmImage image;
+            loadPicture(image, dir, 4, c.hasMap ? &c.map : nullptr);
+            ExportResult result = exportIn(image, out.path());
+            EXPECT_FALSE(result.result);
+            ASSERT_EQ(result.boxes.size(), 1u);
+            EXPECT_EQ(result.boxes[0].text, "Only ILBM palettes with 16 colours can be exported!");
+            EXPECT_EQ(result.boxes[0].caption, "Error");
+            EXPECT_EQ(result.boxes[0].icon, BoxIcon::Error);
+            EXPECT_EQ(std::filesystem::exists(out.file("palette.dat")), existing);
+            if (existing) {
+                EXPECT_EQ(readFile(out.file("palette.dat")), before);
+            }
+        }
+    }
+}
+
+// After a picture with a colour map is released, the next one without a CMAP still counts the
+// old entries in numColours; the export must not write them.
+TEST(PaletteExport, NeverWritesAnEarlierFilesColourMap)
+{
+    TempDir dir;
+    TempDir out;
+    Bytes map = rampColourMap(16);
+    IlbmImage image;
+    loadPicture(image, dir, 4, &map);
+    image.release();
+    loadPicture(image, dir, 4, nullptr);
+    ASSERT_EQ(image.getAttribute("numColours"), 16);
+    const Bytes before{'k', 'e', 'e', 'p'};
+    IlbmBuilder::writeFile(out.file("palette.dat"), before);
+    ExportResult result = exportIn(image, out.path());
+    EXPECT_FALSE(result.result);
+    EXPECT_EQ(readFile(out.file("palette.dat")), before);
 }
 
 TEST(PaletteExport, SecondExportReplacesTheFile)

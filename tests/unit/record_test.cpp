@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -123,6 +125,86 @@ TEST(Record, DestructorWritesItsLineLoadedOrNot)
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "Destructor Function: Allocated RAM has been restored!\n");
     }
+}
+
+// The teardown's boxes run message loops after the record is gone, and their paints ask it
+// whether a picture is loaded: its storage must then hold no freed buffer.
+TEST(Record, DestructorLeavesNoFreedBufferBehind)
+{
+    TempDir dir;
+    std::string path = IlbmBuilder()
+                           .bmhd(BitmapHeader{})
+                           .cmap(rampColourMap(16))
+                           .body(Bytes(16 * 4 * 2, 0x0F))
+                           .write(dir.file("small.iff"));
+    alignas(IlbmImage) unsigned char storage[sizeof(IlbmImage)];
+    IlbmImage* image = new (storage) IlbmImage;
+    ASSERT_TRUE(loadCaptured(*image, path).result);
+    ASSERT_NE(image->colourMap, nullptr);
+    ASSERT_NE(image->bodyData, nullptr);
+    ASSERT_NE(image->rgbData, nullptr);
+    auto offsetOf = [&](unsigned char* const& field) {
+        return size_t(reinterpret_cast<const unsigned char*>(&field) - storage);
+    };
+    const struct {
+        const char* name;
+        size_t offset;
+    } fields[] = {{"colourMap", offsetOf(image->colourMap)},
+                  {"bodyData", offsetOf(image->bodyData)},
+                  {"rgbData", offsetOf(image->rgbData)}};
+    testing::internal::CaptureStdout();
+    image->~IlbmImage();
+    testing::internal::GetCapturedStdout();
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.name);
+        unsigned char* left = nullptr;
+        std::memcpy(&left, storage + field.offset, sizeof left);
+        EXPECT_EQ(left, nullptr);
+    }
+}
+
+// numColours and the header fields outlive their file; what the record holds says what belongs
+// to the load since the last release.
+TEST(Record, HeldColoursAndHeaderBelongToTheLoadSinceRelease)
+{
+    TempDir dir;
+    BitmapHeader header;
+    header.bitplanes = 5;
+    const std::string withMap = IlbmBuilder()
+                                    .bmhd(header)
+                                    .cmap(rampColourMap(32))
+                                    .body(Bytes(16 * 5 * 2, 0))
+                                    .write(dir.file("with-map.iff"));
+    const std::string withoutMap =
+        IlbmBuilder().bmhd(header).body(Bytes(16 * 5 * 2, 0)).write(dir.file("without-map.iff"));
+    const std::string mapOnly = IlbmBuilder().cmap(rampColourMap(16)).write(dir.file("map-only.iff"));
+    const std::string shortMap = IlbmBuilder()
+                                     .bmhd(header)
+                                     .cmap([] { Bytes m = rampColourMap(3); m.push_back(7); return m; }())
+                                     .write(dir.file("short-map.iff"));
+    IlbmImage image;
+    EXPECT_FALSE(image.headerRead);
+    EXPECT_EQ(image.coloursHeld(), 0u);
+    ASSERT_TRUE(loadCaptured(image, withMap).result);
+    EXPECT_TRUE(image.headerRead);
+    EXPECT_EQ(image.coloursHeld(), 32u);
+
+    image.release();
+    EXPECT_FALSE(image.headerRead);
+    EXPECT_EQ(image.coloursHeld(), 0u);
+    ASSERT_TRUE(loadCaptured(image, withoutMap).result);
+    EXPECT_EQ(image.getAttribute("numColours"), 32);
+    EXPECT_EQ(image.coloursHeld(), 0u);
+
+    image.release();
+    ASSERT_TRUE(loadCaptured(image, mapOnly).result);
+    EXPECT_FALSE(image.headerRead);
+    EXPECT_EQ(image.coloursHeld(), 16u);
+
+    image.release();
+    ASSERT_TRUE(loadCaptured(image, shortMap).result);
+    EXPECT_TRUE(image.headerRead);
+    EXPECT_EQ(image.coloursHeld(), 3u);
 }
 
 TEST(Record, BigEndianReadersTakeNoSign)

@@ -1,14 +1,9 @@
-// Loading into the view, fitting and resetting the window, the viewport and projection on a size
-// notification, the one-call repaint, and the zoom operations. The arithmetic is in
-// view_geometry.cpp; this file applies it through MoveWindow, SendMessageA and GL.
-#include "scene.h"
+// Fitting and resetting the window, the size notification and the zoom operations: the plain
+// arithmetic of view_geometry.cpp applied through MoveWindow and SendMessageA.
+#include "view_window.h"
 
-#include "globals.h"
+#include "global_records.h"
 
-float pixelZoomX = 0.0f;
-float pixelZoomY = 0.0f;
-float rasterX = 0.0f;
-float rasterY = 0.0f;
 int32_t pictureWidth = 0;
 int32_t pictureHeight = 0;
 int32_t lastInnerWidth = START_CLIENT_WIDTH;
@@ -22,17 +17,18 @@ void moveWindowTo(HWND window, const ViewGeometry& geometry)
                geometry.windowHeight, TRUE);
 }
 
-}  // namespace
-
-bool loadPicture(const char* path)
+// A zoom step that changed something refits the window (whose size notification sets the
+// viewport and pixel zoom) and redraws.
+void applyZoom(HWND window, int32_t zoom)
 {
-    if (!ilbmImage.loadFile(path)) {
-        return false;
+    if (zoom != viewGeometry.zoom) {
+        viewGeometry.zoom = zoom;
+        fitWindowToPicture(window, viewGeometry);
+        drawScene();
     }
-    pictureWidth = ilbmImage.getAttribute("width");
-    pictureHeight = ilbmImage.getAttribute("height");
-    return true;
 }
+
+}  // namespace
 
 bool fitWindowToPicture(HWND window, ViewGeometry& geometry)
 {
@@ -64,50 +60,6 @@ void clientResized(uint32_t width, uint32_t height)
     storeClientSize(viewGeometry, width, height);
     resizeScene(viewGeometry.clientWidth, viewGeometry.clientHeight, viewGeometry);
 }
-
-bool resizeScene(int32_t width, int32_t height, const ViewGeometry& geometry)
-{
-    pixelZoomX = static_cast<float>(geometry.zoom);
-    pixelZoomY = static_cast<float>(geometry.zoom);
-    rasterX = 0.0f;
-    rasterY = 0.0f;
-    const Viewport viewport = sceneViewport(width, height, geometry);
-    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    // One unit per window pixel; the raster origin is the centred picture's lower-left corner.
-    glOrtho(rasterX, width, rasterY, height, -1.0, 1.0);
-    return true;
-}
-
-bool drawScene()
-{
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRasterPos2f(rasterX, rasterY);
-    glPixelZoom(pixelZoomX, pixelZoomY);
-    if (isLoaded()) {
-        ilbmImage.drawPixels();
-    }
-    glFlush();
-    return true;
-}
-
-namespace {
-
-// A zoom step that changed something refits the window (whose size notification sets the
-// viewport and pixel zoom) and redraws.
-void applyZoom(HWND window, int32_t zoom)
-{
-    if (zoom != viewGeometry.zoom) {
-        viewGeometry.zoom = zoom;
-        fitWindowToPicture(window, viewGeometry);
-        drawScene();
-    }
-}
-
-} // namespace
 
 bool GlWindow::zoomByKey(WPARAM virtualKey)
 {

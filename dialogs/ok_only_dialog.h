@@ -1,0 +1,9 @@
+// The message handling both dialogs share: filled once at WM_INITDIALOG, closed only by OK.
+#pragma once
+
+#include "windows_gl.h"
+
+using DialogFill = bool (*)(HWND dialog);
+
+// The dialog-procedure result for one message; fill runs at WM_INITDIALOG.
+INT_PTR okOnlyDialogMessage(HWND dialog, UINT message, WPARAM wParam, DialogFill fill);

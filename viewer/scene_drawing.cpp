@@ -1,0 +1,100 @@
+// The viewport, projection and repaint, and IlbmImage::drawPixels, the one pixel transfer of the
+// picture to OpenGL (defined here so that the decoder library needs no GL). Only the part of the
+// centred, zoomed picture that falls in the client area is handed over (visible_part.h).
+#include "scene_drawing.h"
+
+#include "global_records.h"
+#include "visible_part.h"
+
+float pixelZoomX = 0.0f;
+float pixelZoomY = 0.0f;
+float rasterX = 0.0f;
+float rasterY = 0.0f;
+
+namespace {
+
+// The scene the last resizeScene set up: the client size, the lower-left corner of the centred
+// zoomed picture in it, and the zoom.
+struct SceneLayout {
+    int32_t width;
+    int32_t height;
+    int32_t pictureX;
+    int32_t pictureY;
+    int32_t zoom;
+};
+SceneLayout sceneLayout = {0, 0, 0, 0, 1};
+
+// The viewport starts at the lower-left corner of the first picture pixel drawn, so the raster
+// position at the projection's origin lies there: never more than zoom - 1 pixels outside the
+// client area, however far the whole picture overflows it (the GL bounds a viewport's origin).
+VisiblePart placeVisiblePart()
+{
+    const VisiblePart part = visiblePart(sceneLayout.pictureX, sceneLayout.pictureY,
+                                         sceneLayout.width, sceneLayout.height,
+                                         ilbmImage.rgbWidth, ilbmImage.rgbHeight, sceneLayout.zoom);
+    glViewport(part.originX, part.originY, sceneLayout.width, sceneLayout.height);
+    return part;
+}
+
+}  // namespace
+
+bool resizeScene(int32_t width, int32_t height, const ViewGeometry& geometry)
+{
+    pixelZoomX = static_cast<float>(geometry.zoom);
+    pixelZoomY = static_cast<float>(geometry.zoom);
+    rasterX = 0.0f;
+    rasterY = 0.0f;
+    const Viewport centred = sceneViewport(width, height, geometry);
+    sceneLayout = {width, height, centred.x, centred.y, geometry.zoom};
+    placeVisiblePart();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // One unit per window pixel.
+    glOrtho(rasterX, width, rasterY, height, -1.0, 1.0);
+    return true;
+}
+
+bool drawScene()
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Placed again for the picture held now, which a load may have changed since the last resize.
+    const VisiblePart part = placeVisiblePart();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRasterPos2f(rasterX, rasterY);
+    glPixelZoom(pixelZoomX, pixelZoomY);
+    if (isLoaded()) {
+        ilbmImage.drawPixels(part.firstColumn, part.firstRow, part.columns, part.rows);
+    }
+    glFlush();
+    return true;
+}
+
+// Pixel layout of rgbData: rgbHeight rows, the picture's bottom row first, each row 3 x rgbWidth
+// bytes of red, green, blue padded with rgbWidth mod 4 bytes to a multiple of 4. That is exactly
+// what glDrawPixels reads at the default unpack alignment of 4 with a row length of rgbWidth
+// pixels; the alignment is never changed. The skips pick the part's first pixel out of the rows,
+// and are put back to 0 so no other transfer inherits them.
+// The size drawn is the converted picture's own, not width/height: a later BMHD in the same file
+// can change those while rgbData still holds the earlier picture.
+bool IlbmImage::drawPixels(uint32_t firstColumn, uint32_t firstRow, uint32_t columns,
+                           uint32_t rows) const
+{
+    if (rgbData == nullptr || firstColumn >= rgbWidth || firstRow >= rgbHeight) {
+        return true;
+    }
+    const uint32_t drawnColumns = columns < rgbWidth - firstColumn ? columns : rgbWidth - firstColumn;
+    const uint32_t drawnRows = rows < rgbHeight - firstRow ? rows : rgbHeight - firstRow;
+    if (drawnColumns == 0 || drawnRows == 0) {
+        return true;
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rgbWidth));
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(firstColumn));
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(firstRow));
+    glDrawPixels(static_cast<GLsizei>(drawnColumns), static_cast<GLsizei>(drawnRows), GL_RGB,
+                 GL_UNSIGNED_BYTE, rgbData);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    return true;
+}
