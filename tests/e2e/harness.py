@@ -413,13 +413,14 @@ class Viewer:
 
     # ---- the process
 
-    def start_viewer(self):
-        """Starts a fresh viewer and waits until its window answers; returns the window handle."""
+    def start_viewer(self, *arguments):
+        """Starts a fresh viewer with these command-line arguments and waits until its window
+        answers; returns the window handle."""
         self.stop_viewer()
         self.viewer_count += 1
         self.trace_path = self.work / f"trace-{self.viewer_count}.txt"
         self.trace_file = open(self.trace_path, "wb")
-        self.viewer = subprocess.Popen(["wine", str(self.wine.viewer_exe)], env=self.env,
+        self.viewer = subprocess.Popen(["wine", str(self.wine.viewer_exe), *arguments], env=self.env,
                                        cwd=self.work, stdout=self.trace_file,
                                        stderr=subprocess.DEVNULL)
         ok, answer = self.driver.ask("find", CLASS_NAME, "*", int(START_WAIT * 1000))
@@ -661,6 +662,23 @@ class Viewer:
         self.confirm_path(dialog, path)
         if expect_title:
             self.wait_title(Path(path).name + " - " + TITLE, f"after opening {path}")
+
+    def open_from_folder(self, path, expect_title=True):
+        """Open IFF as a user browsing to the picture: into its folder first, then the file by
+        name. Wine's dialog changes the current directory only when it changes folder, not for a
+        whole path typed in one go, and the export writes palette.dat into the current directory."""
+        path = Path(path)
+        dialog = self.open_dialog()
+        self.driver.cmd("set-text", dialog, FILE_NAME_BOX, windows_path(path.parent))
+        # Sent, not posted: it returns once the dialog has gone into the folder. (The name box
+        # can't be watched instead: another process reads a combo box's own, always empty, window
+        # text.)
+        self.driver.cmd("send", dialog, WM_COMMAND, IDOK)
+        self.driver.cmd("set-text", dialog, FILE_NAME_BOX, path.name)
+        self.driver.cmd("click", dialog, IDOK)
+        self.wait_gone(dialog, "the open dialog")
+        if expect_title:
+            self.wait_title(path.name + " - " + TITLE, f"after opening {path}")
 
     def message_boxes(self, caption):
         return int(self.driver.cmd("count", DIALOG_CLASS, caption))

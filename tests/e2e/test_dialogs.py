@@ -10,9 +10,8 @@ from pathlib import Path
 
 import pytest
 
-from harness import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, FILE_NAME_BOX, IDCANCEL,
-                     IDOK, MESSAGE_BOX_TEXT, ROOT, TITLE, VK_ESCAPE, WM_COMMAND, Findings, check,
-                     poll, windows_path)
+from harness import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, IDCANCEL, IDOK,
+                     MESSAGE_BOX_TEXT, ROOT, VK_ESCAPE, WM_COMMAND, Findings, check, poll)
 from ilbm_writer import ilbm
 
 PROPERTIES_CAPTION = "ILBM Image Properties"
@@ -125,22 +124,6 @@ EXPORT_CASES = [
 
 
 # ------------------------------------------------------------ helpers
-
-def open_from_folder(viewer, path):
-    """Open IFF as a user browsing to the picture: into its folder first, then the file by name.
-    Wine's dialog changes the current directory only when it changes folder, not for a whole
-    path typed in one go, and the export writes palette.dat into the current directory."""
-    path = Path(path)
-    dialog = viewer.open_dialog()
-    viewer.driver.cmd("set-text", dialog, FILE_NAME_BOX, windows_path(path.parent))
-    # Sent, not posted: it returns once the dialog has gone into the folder. (The name box can't
-    # be watched instead: another process reads a combo box's own, always empty, window text.)
-    viewer.driver.cmd("send", dialog, WM_COMMAND, IDOK)
-    viewer.driver.cmd("set-text", dialog, FILE_NAME_BOX, path.name)
-    viewer.driver.cmd("click", dialog, IDOK)
-    viewer.wait_gone(dialog, "the open dialog")
-    viewer.wait_title(path.name + " - " + TITLE, f"after opening {path}")
-
 
 def still_open(viewer, window):
     """Whether the window is still up once the viewer has handled what was posted to it."""
@@ -317,7 +300,7 @@ def test_palette_export(viewer):
             output.write_bytes(b"\xAA" * 100)  # an earlier, longer export: must be replaced
         picture = folder / (name + ".iff")
         picture.write_bytes(palette_picture(planes, colour_map, camg))
-        open_from_folder(viewer, picture)
+        viewer.open_from_folder(picture)
         viewer.command(CMD_EXPORT_PALETTE_16)
         box = viewer.wait_dialog(caption, f"the box of {name}")
         findings.equal(f"{name} message", viewer.driver.cmd("get-text", box, MESSAGE_BOX_TEXT),

@@ -428,13 +428,10 @@ def test_largest_pictures(viewer):
 
 
 @pytest.mark.slow
-@pytest.mark.xfail(strict=False, reason="a picture of 400 MB or more is black at zoom 2 and up: "
-                                        "the whole picture goes to glDrawPixels")
 def test_large_picture_zoomed(viewer):
-    """A picture of 403 MB (8192 x 16384, 1 plane) shows at zoom 1 but the client area stays
-    black at zoom 2 (up to 8192 x 12288, 302 MB, it shows): most likely the OpenGL of Wine's Mesa
-    takes a converted copy of the whole picture for a zoomed glDrawPixels, more than the 32-bit
-    process has left."""
+    """A picture of 403 MB (8192 x 16384, 1 plane) at zoom 1, 2 and 1 again. Handed over whole,
+    it was black at zoom 2 (the GL of Wine's Mesa takes a converted copy of a zoomed transfer,
+    more than the 32-bit process has left); only the part in the client area is handed over."""
     found = Findings()
     viewer.start_viewer()
     show_large(viewer, found, "tall-8192x16384.iff", 8192, 16384, two_colour_blocks(8192, 16384),
@@ -444,13 +441,10 @@ def test_large_picture_zoomed(viewer):
 
 
 @pytest.mark.slow
-@pytest.mark.xfail(strict=False, reason="beyond 65536 pixels zoomed, the centring viewport passes "
-                                        "the GL's viewport bounds")
 def test_far_zoomed_viewport(viewer):
-    """8192 x 8192 at zoom 10: the viewport that centres the picture starts at (-40447, -40592),
-    beyond the viewport bounds of the GL (-32768 here), which moves it, so the client area shows
-    a part of the picture 768 columns left of and 782 rows below the centre, not the centre.
-    Any zoomed picture more than about 65536 + the client size across is off-centre like this."""
+    """8192 x 8192 at zoom 10: the centred picture's corner lies at (-40447, -40592), beyond the
+    viewport bounds of the GL (-32768 here), which would move a viewport placed there and show a
+    part 768 columns left of and 782 rows below the centre. The client area shows the centre."""
     found = Findings()
     viewer.start_viewer()
     show_large(viewer, found, "wide-8192.iff", 8192, 8192, two_colour_blocks(8192, 8192), (10,))

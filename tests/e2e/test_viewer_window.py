@@ -171,7 +171,7 @@ def test_cancel_and_filter(viewer, pictures):
 
 def test_header_after_body(viewer, pictures):
     """A second BMHD behind the BODY changes the header's size but not the converted picture:
-    the window fits the header, and what is drawn is the picture at its own size."""
+    the window fits the picture drawn, at its own size, and not the later header."""
     viewer.start_viewer()
     width, height = 64, 48
     colours = [(200, 40, 40), (40, 200, 40), (40, 40, 200), (240, 240, 240)]
@@ -181,11 +181,12 @@ def test_header_after_body(viewer, pictures):
     data = form(data[12:] + later)
     picture = pictures.make("header-after-body.iff", data, palette_rgb(rows, colours))
     viewer.open_picture(picture.path)
-    viewer.check_window(viewer.fitted_window(300, 220, 1), "window fitted to the later header")
-    viewer.check_client_shows(picture, 1, "picture at its own size", placed_as=(300, 220))
-    viewer.driver.cmd("key", viewer.hwnd, VK_PRIOR)
-    viewer.check_window(viewer.fitted_window(300, 220, 2), "zoom 2 of the later header")
-    viewer.check_client_shows(picture, 2, "picture at its own size, zoom 2", placed_as=(300, 220))
+    viewer.check_window(viewer.fitted_window(width, height, 1), "window fitted to the picture")
+    viewer.check_client_shows(picture, 1, "picture at its own size")
+    for zoom in range(2, 11):
+        viewer.driver.cmd("key", viewer.hwnd, VK_PRIOR)
+        viewer.check_window(viewer.fitted_window(width, height, zoom), f"zoom {zoom} of the picture")
+    viewer.check_client_shows(picture, 10, "picture at its own size, zoom 10")
 
 
 def test_minimise_restore(viewer, pictures):

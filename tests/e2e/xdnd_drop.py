@@ -1,8 +1,9 @@
 """Drops files on the X window under a screen point, as a file manager does: the source side of
 the X drag-and-drop protocol (XDND 5), which Wine turns into a WM_DROPFILES for the window there.
-Needs python3-xlib (Debian's, so it runs under the system's own interpreter).
+Needs python3-xlib.
 
-Usage: xdnd_drop.py DISPLAY X Y PATH...   exit status 0 when the target took the drop."""
+Usage: xdnd_drop.py DISPLAY X Y PATH...   exit status 0 when the target took the drop; or
+drop(display, x, y, paths) from a test, which returns the same status."""
 import sys
 import time
 from urllib.parse import quote

@@ -1,0 +1,290 @@
+"""End-to-end tests of the ways a picture is opened and of files that hold less than one, against
+the real viewer under Wine: files without a picture and palette files, the export and the
+properties after them, a header behind the body, a wide picture at zoom 1 and 10, a picture named
+on the command line (as a file association or "Open with" starts the viewer) and files dropped on
+the window through the X drag-and-drop protocol, as a file manager drops them."""
+import pytest
+
+from harness import (CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, MENU_AT_START, MESSAGE_BOX_TEXT,
+                     TITLE, VK_PRIOR, check, windows_path)
+from ilbm_writer import bmhd, camg, cmap, form, ilbm
+from sample_pictures import palette_rgb
+
+PROPERTIES_CAPTION = "ILBM Image Properties"
+FIELD_WIDTH, FIELD_COLOURS = 1019, 1024
+
+NO_PICTURE = ("Error", "This IFF file holds no picture to show!")
+OPEN_FAILURE = ("Error", "Failed to open the Amiga IFF file!")
+NOT_IFF = ("Error", "This file is not a proper IFF format file!")
+REFUSAL = ("Error", "Only ILBM palettes with 16 colours can be exported!")
+SUCCESS = ("Woohoo!!", "RAW palette data created successfully!")
+
+# A file open: the properties and the 16-colour export enabled.
+MENU_OPEN = [["enabled", "enabled", "enabled"], ["enabled"] + MENU_AT_START[1][1:],
+             MENU_AT_START[2]]
+
+KEEP = b"an earlier palette.dat, to be left alone"
+
+
+# ------------------------------------------------------------------- pictures
+
+def spectrum(count):
+    return [((i * 0x11) & 0xFF, (0xF0 - i * 0x0F) & 0xFF, (i * 0x37 + 5) & 0xFF)
+            for i in range(count)]
+
+
+def palette_words(colours):
+    return b"".join(bytes([r >> 4, (g & 0xF0) | (b >> 4)]) for r, g, b in colours)
+
+
+def stripes(width, height, planes, colours=None):
+    """A ByteRun1 palette picture of diagonal stripes through every entry (no CMAP without
+    colours); its bytes and pixel rows."""
+    entries = 1 << planes
+    rows = [[(x // 3 + y) % entries for x in range(width)] for y in range(height)]
+    return ilbm(width, height, planes, rows, colours, compression=1), rows
+
+
+def striped_picture(pictures, name, width, height, planes, colours):
+    data, rows = stripes(width, height, planes, colours)
+    (pictures.folder / name).parent.mkdir(parents=True, exist_ok=True)
+    return pictures.make(name, data, palette_rgb(rows, colours))
+
+
+# -------------------------------------------------------------------- helpers
+
+def one_box(viewer, caption_and_text, what):
+    """The one message box with this caption and text, closed with OK."""
+    caption, text = caption_and_text
+    box = viewer.wait_dialog(caption, f"{what}: the box")
+    got = viewer.driver.cmd("get-text", box, MESSAGE_BOX_TEXT)
+    check(got == text, f"{what}: box text {got!r}, expected {text!r}")
+    viewer.settle()
+    check(viewer.message_boxes(caption) == 1,
+          f"{what}: {viewer.message_boxes(caption)} boxes captioned {caption!r}")
+    viewer.dismiss(box, f"{what}: the box")
+
+
+def does_nothing(viewer, command, what):
+    """A command that must show nothing at all: no box, no dialog."""
+    viewer.command(command)
+    viewer.settle()
+    check(viewer.dialogs_up() == 0, f"{what}: a window came up: {viewer.windows()}")
+
+
+def check_menu(viewer, wanted, what):
+    for index, states in enumerate(wanted):
+        got = viewer.menu_states(index, states)
+        check(got == states, f"{what}: menu {index} shows {got}, expected {states}")
+
+
+def properties(viewer, fields):
+    viewer.command(CMD_PROPERTIES)
+    dialog = viewer.wait_dialog(PROPERTIES_CAPTION, "the properties")
+    got = {field: viewer.driver.cmd("get-text", dialog, field) for field in fields}
+    viewer.dismiss(dialog, "the properties")
+    return got
+
+
+def check_shown(viewer, shown, zoom, what):
+    viewer.check_window(viewer.fitted_window(shown.width, shown.height, zoom), what)
+    viewer.check_client_shows(shown, zoom, what)
+
+
+def check_failed_open(viewer, what):
+    """Every effect of a failed Open: the plain title, the start-up window, black, both picture
+    items grayed."""
+    viewer.wait_title(TITLE, what)
+    viewer.check_window(viewer.start_window(), what)
+    viewer.check_client_shows(None, 1, what)
+    check_menu(viewer, MENU_AT_START, what)
+
+
+def drop_files(viewer, paths):
+    """Drops files on the client area near its lower-left corner: a message box closed before
+    keeps its X window mapped over the screen's centre for a while under Wine without a window
+    manager, and a drop goes to the window on top."""
+    from xdnd_drop import drop
+    x, y = viewer.client_origin()
+    _, height = viewer.client_size()
+    check(drop(viewer.wine.display.name, x + 8, y + height - 8, [str(p) for p in paths]) == 0,
+          f"the drop of {[p.name for p in paths]} was not taken")
+
+
+# ---------------------------------------------------------------------- tests
+
+NO_PICTURE_CASES = [
+    # name, file, whether it is a palette file, which stays open
+    ("form-only.iff", b"FORM\0\0\0\x04ILBM", False),
+    ("header-only.iff", form([bmhd(400, 300, 4), camg(0)]), False),
+    # A colour map without a header: no depth to judge an export by.
+    ("colour-map-only.iff", form([cmap(spectrum(16))]), False),
+    ("palette-file.iff", form([bmhd(400, 300, 4), cmap(spectrum(16))]), True),
+]
+
+
+@pytest.mark.parametrize("name, data, palette_file", NO_PICTURE_CASES,
+                         ids=[case[0] for case in NO_PICTURE_CASES])
+def test_file_without_a_picture(viewer, pictures, name, data, palette_file):
+    """After a 16-colour picture, a file that holds no picture gets one box saying so and is a
+    failed Open in every effect; neither the export nor the properties act on what is left, and
+    palette.dat stays as it was. A palette file (a header and a colour map) gets the same box
+    and stays open: its name in the title, its header in the properties, its colours exported."""
+    viewer.start_viewer()
+    output = viewer.work / "palette.dat"  # the export writes into the folder opened from
+    before = striped_picture(pictures, "sixteen.iff", 200, 150, 4, spectrum(16))
+    viewer.open_from_folder(before.path)
+    check_shown(viewer, before, 1, "the picture before")
+    output.write_bytes(KEEP)
+    path = viewer.work / name
+    path.write_bytes(data)
+    viewer.open_from_folder(path, expect_title=False)
+    one_box(viewer, NO_PICTURE, name)
+    viewer.check_window(viewer.start_window(), name)
+    viewer.check_client_shows(None, 1, name)
+    if not palette_file:
+        check_failed_open(viewer, name)
+        does_nothing(viewer, CMD_EXPORT_PALETTE_16, f"{name}: export")
+        does_nothing(viewer, CMD_PROPERTIES, f"{name}: properties")
+        check(output.read_bytes() == KEEP, f"{name}: palette.dat was changed")
+        return
+    viewer.wait_title(name + " - " + TITLE, name)
+    check_menu(viewer, MENU_OPEN, name)
+    got = properties(viewer, (FIELD_WIDTH, FIELD_COLOURS))
+    check(got == {FIELD_WIDTH: "400", FIELD_COLOURS: "16"}, f"{name}: properties show {got}")
+    viewer.command(CMD_EXPORT_PALETTE_16)
+    one_box(viewer, SUCCESS, f"{name}: export")
+    check(output.read_bytes() == palette_words(spectrum(16)),
+          f"{name}: palette.dat holds {output.read_bytes().hex(' ')}")
+
+
+def test_export_after_a_picture_without_colour_map(viewer, pictures):
+    """A 4-plane picture with no CMAP after one with 16 colours: the export refuses, and
+    palette.dat keeps the first picture's colours."""
+    viewer.start_viewer()
+    output = viewer.work / "palette.dat"
+    first = striped_picture(pictures, "with-map.iff", 48, 20, 4, spectrum(16))
+    viewer.open_from_folder(first.path)
+    viewer.command(CMD_EXPORT_PALETTE_16)
+    one_box(viewer, SUCCESS, "export of the first picture")
+    check(output.read_bytes() == palette_words(spectrum(16)), "the first export")
+    data, _ = stripes(48, 20, 4)
+    second = viewer.work / "without-map.iff"
+    second.write_bytes(data)
+    viewer.open_from_folder(second)
+    viewer.command(CMD_EXPORT_PALETTE_16)
+    one_box(viewer, REFUSAL, "export of the picture without a colour map")
+    check(output.read_bytes() == palette_words(spectrum(16)), "palette.dat was changed")
+
+
+def test_colour_count_of_the_picture_shown(viewer, pictures):
+    """A 32-colour 5-plane picture, then a 5-plane picture without a CMAP (all black): the
+    properties count the colours each one holds, 32 and then 0."""
+    viewer.start_viewer()
+    first = striped_picture(pictures, "thirty-two.iff", 40, 12, 5, spectrum(32))
+    viewer.open_picture(first.path)
+    got = properties(viewer, (FIELD_COLOURS,))
+    check(got == {FIELD_COLOURS: "32"}, f"32-colour picture shows {got}")
+    data, _ = stripes(40, 12, 5)
+    second = viewer.work / "no-map.iff"
+    second.write_bytes(data)
+    viewer.open_picture(second)
+    got = properties(viewer, (FIELD_COLOURS,))
+    check(got == {FIELD_COLOURS: "0"}, f"picture without a colour map shows {got}")
+
+
+def test_header_behind_the_body(viewer, pictures):
+    """BMHD 360 x 250, CMAP, BODY, then a valid BMHD of 16 x 16: the window fits the 360 x 250
+    picture drawn, and every pixel is the converter's, at zoom 1 and 2."""
+    viewer.start_viewer()
+    data, rows = stripes(360, 250, 3, spectrum(8))
+    data = form([data[12:], bmhd(16, 16, 3, compression=1)])  # the chunks, then the later header
+    shown = pictures.make("header-behind-body.iff", data, palette_rgb(rows, spectrum(8)))
+    check((shown.width, shown.height) == (360, 250), f"converted {shown.width} x {shown.height}")
+    viewer.open_picture(shown.path)
+    check_shown(viewer, shown, 1, "zoom 1")
+    viewer.driver.cmd("key", viewer.hwnd, VK_PRIOR)
+    check_shown(viewer, shown, 2, "zoom 2")
+
+
+def test_wide_picture_at_zoom_1_and_10(viewer, pictures):
+    """7001 x 40: 70010 pixels across at zoom 10, far beyond the GL's viewport bounds. The client
+    area shows the centre of the picture pixel for pixel, as the converter decodes it."""
+    viewer.start_viewer()
+    colours = spectrum(16)
+    width, height = 7001, 40
+    rows = [[(x // 7 + y // 4) % 16 for x in range(width)] for y in range(height)]
+    shown = pictures.make("wide-7001.iff", ilbm(width, height, 4, rows, colours, compression=1),
+                          palette_rgb(rows, colours))
+    viewer.open_picture(shown.path)
+    check_shown(viewer, shown, 1, "zoom 1")
+    for zoom in range(2, 11):
+        viewer.driver.cmd("key", viewer.hwnd, VK_PRIOR)
+        viewer.check_window(viewer.fitted_window(width, height, zoom), f"zoom {zoom}")
+    viewer.check_client_shows(shown, 10, "zoom 10")
+
+
+COMMAND_LINES = ["Windows path with blanks", "Linux path", "first of several"]
+
+
+@pytest.mark.parametrize("form_of_path", COMMAND_LINES)
+def test_picture_on_the_command_line(viewer, pictures, form_of_path):
+    """brackwen.exe PICTURE opens it as the open dialog would: a Windows path with blanks (which
+    Explorer passes in quotes), a Linux path under Wine, the first of several files. The export
+    then writes next to the picture, not in the folder the viewer started in."""
+    shown = striped_picture(pictures, "My Amiga Pictures/Old Boing.iff", 120, 90, 4, spectrum(16))
+    other = striped_picture(pictures, "other.iff", 30, 30, 4, spectrum(16)[::-1])
+    arguments = {
+        "Windows path with blanks": [windows_path(shown.path)],
+        "Linux path": [str(shown.path)],
+        "first of several": [windows_path(shown.path), windows_path(other.path)],
+    }[form_of_path]
+    start_output = viewer.work / "palette.dat"
+    start_output.write_bytes(KEEP)
+    viewer.start_viewer(*arguments)
+    viewer.wait_title("Old Boing.iff - " + TITLE, form_of_path)
+    check_shown(viewer, shown, 1, form_of_path)
+    check(viewer.dialogs_up() == 0, f"{form_of_path}: a box is up: {viewer.windows()}")
+    check(f"IFF Filename = {windows_path(shown.path)}" in viewer.trace().splitlines(),
+          f"{form_of_path}: the trace names another file")
+    check_menu(viewer, MENU_OPEN, form_of_path)
+    viewer.command(CMD_EXPORT_PALETTE_16)
+    one_box(viewer, SUCCESS, "export")
+    output = shown.path.parent / "palette.dat"
+    check(output.exists() and output.read_bytes() == palette_words(spectrum(16)),
+          "palette.dat next to the picture")
+    check(start_output.read_bytes() == KEEP, "palette.dat written in the start folder")
+
+
+def test_missing_picture_on_the_command_line(viewer, pictures):
+    """A file on the command line that is not there: the open failure's box, then a working
+    empty viewer."""
+    viewer.start_viewer(windows_path(viewer.work / "No Such Picture.iff"))
+    one_box(viewer, OPEN_FAILURE, "missing file")
+    check_failed_open(viewer, "missing file")
+    later = striped_picture(pictures, "later.iff", 30, 30, 4, spectrum(16))
+    viewer.open_picture(later.path)
+    check_shown(viewer, later, 1, "a picture opened after the missing one")
+
+
+def test_files_dropped_on_the_window(viewer, pictures):
+    """Files dropped on the window from a file manager: the first one opens as through the open
+    dialog, and the export writes next to it; a dropped file that is no picture fails as an Open
+    does."""
+    viewer.start_viewer()
+    first = striped_picture(pictures, "Dropped Pictures/first drop.iff", 150, 60, 4, spectrum(16))
+    second = striped_picture(pictures, "second.iff", 20, 20, 4, spectrum(16))
+    drop_files(viewer, [first.path, second.path])
+    viewer.wait_title("first drop.iff - " + TITLE, "drop of two files")
+    check_shown(viewer, first, 1, "drop of two files")
+    check_menu(viewer, MENU_OPEN, "drop of two files")
+    viewer.command(CMD_EXPORT_PALETTE_16)
+    one_box(viewer, SUCCESS, "export after the drop")
+    output = first.path.parent / "palette.dat"
+    check(output.exists() and output.read_bytes() == palette_words(spectrum(16)),
+          "palette.dat next to the dropped picture")
+    broken = viewer.work / "dropped-text.iff"
+    broken.write_bytes(b"This is plain text, not an IFF file.\n")
+    drop_files(viewer, [broken])
+    one_box(viewer, NOT_IFF, "dropped text file")
+    check_failed_open(viewer, "dropped text file")
