@@ -46,6 +46,31 @@ ExportResult exportIn(const IlbmImage& image, const std::string& directory)
     return {result, errorBoxRecorder::boxes()};
 }
 
+// A picture that load() leaves in the record is refused with the one box, and palette.dat is
+// left as it was: absent, or an existing file unchanged.
+template <typename Load>
+void expectRefused(Load load)
+{
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "no file yet");
+        TempDir out;
+        const Bytes before{'k', 'e', 'e', 'p'};
+        if (existing) IlbmBuilder::writeFile(out.file("palette.dat"), before);
+        IlbmImage image;
+        load(image);
+        ExportResult result = exportIn(image, out.path());
+        EXPECT_FALSE(result.result);
+        ASSERT_EQ(result.boxes.size(), 1u);
+        EXPECT_EQ(result.boxes[0].text, "Only ILBM palettes with 16 colours can be exported!");
+        EXPECT_EQ(result.boxes[0].caption, "Error");
+        EXPECT_EQ(result.boxes[0].icon, BoxIcon::Error);
+        EXPECT_EQ(std::filesystem::exists(out.file("palette.dat")), existing);
+        if (existing) {
+            EXPECT_EQ(readFile(out.file("palette.dat")), before);
+        }
+    }
+}
+
 TEST(PaletteExport, WritesTwelveBitWords)
 {
     TempDir dir;
@@ -118,24 +143,8 @@ TEST(PaletteExport, RefusesAllButPlainFourPlanePictures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (bool existing : {false, true}) {
-            SCOPED_TRACE(existing ? "over an existing file" : "no file yet");
-            TempDir out;
-            const Bytes before{'k', 'e', 'e', 'p'};
-            if (existing) IlbmBuilder::writeFile(out.file("palette.dat"), before);
-            IlbmImage image;
-            loadPicture(image, dir, c.planes, &map, c.camg, c.withCamg);
-            ExportResult result = exportIn(image, out.path());
-            EXPECT_FALSE(result.result);
-            ASSERT_EQ(result.boxes.size(), 1u);
-            EXPECT_EQ(result.boxes[0].text, "Only ILBM palettes with 16 colours can be exported!");
-            EXPECT_EQ(result.boxes[0].caption, "Error");
-            EXPECT_EQ(result.boxes[0].icon, BoxIcon::Error);
-            EXPECT_EQ(std::filesystem::exists(out.file("palette.dat")), existing);
-            if (existing) {
-                EXPECT_EQ(readFile(out.file("palette.dat")), before);
-            }
-        }
+        expectRefused(
+            [&](IlbmImage& image) { loadPicture(image, dir, c.planes, &map, c.camg, c.withCamg); });
     }
 }
 
@@ -154,24 +163,8 @@ TEST(PaletteExport, RefusesAPictureWithoutColourMapEntries)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (bool existing : {false, true}) {
-            SCOPED_TRACE(existing ? "over an existing file" : "no file yet");
-            TempDir out;
-            const Bytes before{'k', 'e', 'e', 'p'};
-            if (existing) IlbmBuilder::writeFile(out.file("palette.dat"), before);
-            IlbmImage image;
-            loadPicture(image, dir, 4, c.hasMap ? &c.map : nullptr);
-            ExportResult result = exportIn(image, out.path());
-            EXPECT_FALSE(result.result);
-            ASSERT_EQ(result.boxes.size(), 1u);
-            EXPECT_EQ(result.boxes[0].text, "Only ILBM palettes with 16 colours can be exported!");
-            EXPECT_EQ(result.boxes[0].caption, "Error");
-            EXPECT_EQ(result.boxes[0].icon, BoxIcon::Error);
-            EXPECT_EQ(std::filesystem::exists(out.file("palette.dat")), existing);
-            if (existing) {
-                EXPECT_EQ(readFile(out.file("palette.dat")), before);
-            }
-        }
+        expectRefused(
+            [&](IlbmImage& image) { loadPicture(image, dir, 4, c.hasMap ? &c.map : nullptr); });
     }
 }
 
@@ -180,18 +173,13 @@ TEST(PaletteExport, RefusesAPictureWithoutColourMapEntries)
 TEST(PaletteExport, NeverWritesAnEarlierFilesColourMap)
 {
     TempDir dir;
-    TempDir out;
     Bytes map = rampColourMap(16);
-    IlbmImage image;
-    loadPicture(image, dir, 4, &map);
-    image.release();
-    loadPicture(image, dir, 4, nullptr);
-    ASSERT_EQ(image.getAttribute("numColours"), 16);
-    const Bytes before{'k', 'e', 'e', 'p'};
-    IlbmBuilder::writeFile(out.file("palette.dat"), before);
-    ExportResult result = exportIn(image, out.path());
-    EXPECT_FALSE(result.result);
-    EXPECT_EQ(readFile(out.file("palette.dat")), before);
+    expectRefused([&](IlbmImage& image) {
+        loadPicture(image, dir, 4, &map);
+        image.release();
+        loadPicture(image, dir, 4, nullptr);
+        ASSERT_EQ(image.getAttribute("numColours"), 16);
+    });
 }
 
 TEST(PaletteExport, SecondExportReplacesTheFile)

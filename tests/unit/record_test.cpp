@@ -16,6 +16,16 @@ const char* const allKeys[] = {"width", "height", "x", "y", "bitplanes", "numCol
                                "compression", "pad", "transColour", "xAspect", "yAspect",
                                "pageWidth", "pageHeight", "viewMode"};
 
+// A 16 x 16 picture with a colour map: every buffer present once loaded.
+std::string smallPicture(const TempDir& dir)
+{
+    return IlbmBuilder()
+        .bmhd(BitmapHeader{})
+        .cmap(rampColourMap(16))
+        .body(Bytes(16 * 4 * 2, 0x0F))
+        .write(dir.file("small.iff"));
+}
+
 TEST(Record, StartsEmptyWithEveryKeyZero)
 {
     IlbmImage image;
@@ -109,11 +119,7 @@ TEST(Record, ReleaseKeepsTheHeaderAndIsIdempotent)
 TEST(Record, DestructorWritesItsLineLoadedOrNot)
 {
     TempDir dir;
-    std::string path = IlbmBuilder()
-                           .bmhd(BitmapHeader{})
-                           .cmap(rampColourMap(16))
-                           .body(Bytes(16 * 4 * 2, 0x0F))
-                           .write(dir.file("small.iff"));
+    const std::string path = smallPicture(dir);
     for (bool load : {false, true}) {
         SCOPED_TRACE(load ? "after a load" : "never loaded");
         auto image = std::make_unique<IlbmImage>();
@@ -132,11 +138,7 @@ TEST(Record, DestructorWritesItsLineLoadedOrNot)
 TEST(Record, DestructorLeavesNoFreedBufferBehind)
 {
     TempDir dir;
-    std::string path = IlbmBuilder()
-                           .bmhd(BitmapHeader{})
-                           .cmap(rampColourMap(16))
-                           .body(Bytes(16 * 4 * 2, 0x0F))
-                           .write(dir.file("small.iff"));
+    const std::string path = smallPicture(dir);
     alignas(IlbmImage) unsigned char storage[sizeof(IlbmImage)];
     IlbmImage* image = new (storage) IlbmImage;
     ASSERT_TRUE(loadCaptured(*image, path).result);
