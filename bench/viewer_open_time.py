@@ -2,7 +2,7 @@
 """The viewer's open-to-painted time: from confirming the open dialog to the picture on the screen.
 
 Each picture is opened in a fresh brackwen.exe under Wine in a private Xvfb (best of --runs viewers),
-through the real File > Open dialog, by the end-to-end driver (tests/e2e). The driver posts the
+through the real File > Open dialog, by the end-to-end driver (tests/e2e/harness.py). The driver posts the
 dialog's OK click, starts its clock and then reads the screen at a few points of the viewer's client
 area until every one shows the colour the picture puts there (from brackwen-convert's output and the
 window's fitted size). The screen is what the user sees: a paint counts once it has reached it, and
@@ -14,6 +14,7 @@ would otherwise wait 2 s for a window manager's answer when the dialog closes, w
 gives at once.
 """
 import argparse
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -22,7 +23,7 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 sys.path.insert(0, str(HERE))
 
-import run_e2e  # noqa: E402  (the e2e suite's session: Xvfb, Wine prefix, driver, viewer)
+import harness  # noqa: E402  (the e2e tests' Xvfb, Wine prefix, driver and viewer)
 from compare_tools import PICTURES  # noqa: E402
 
 GRID = 5  # probes on a GRID x GRID lattice of the visible client area
@@ -31,17 +32,17 @@ GRID = 5  # probes on a GRID x GRID lattice of the visible client area
 def read_picture(converter, path, work):
     """(width, height, rgb bytes top row first) of the picture as brackwen-convert decodes it."""
     ppm = Path(work) / (Path(path).stem + ".ppm")
-    result = run_e2e.subprocess.run([str(converter), str(path), str(ppm)], capture_output=True)
-    run_e2e.check(result.returncode == 0, f"brackwen-convert {path}: {result.stderr!r}")
-    return run_e2e.read_ppm(ppm.read_bytes())
+    result = subprocess.run([str(converter), str(path), str(ppm)], capture_output=True)
+    harness.check(result.returncode == 0, f"brackwen-convert {path}: {result.stderr!r}")
+    return harness.read_ppm(ppm.read_bytes())
 
 
-def probes(session, width, height, pixels):
+def probes(viewer, width, height, pixels):
     """Client points and the colours the picture shows there at zoom 1 in its fitted window: the
     picture is centred in the client area and drawn from its lower-left corner."""
-    _, _, window_width, window_height = session.fitted_window(width, height, 1)
-    client_width = min(window_width, session.max_track[0]) - session.frame_width
-    client_height = min(window_height, session.max_track[1]) - session.frame_height
+    _, _, window_width, window_height = viewer.fitted_window(width, height, 1)
+    client_width = min(window_width, viewer.max_track[0]) - viewer.frame_width
+    client_height = min(window_height, viewer.max_track[1]) - viewer.frame_height
     x0 = (client_width - width) >> 1
     y0 = (client_height - height) >> 1  # from the bottom
     found = []
@@ -56,19 +57,19 @@ def probes(session, width, height, pixels):
             rgb = pixels[start:start + 3]
             if rgb != b"\0\0\0":
                 found.append((cx, cy, rgb.hex()))
-    run_e2e.check(len(found) >= 3, "too few probe points show a colour other than black")
+    harness.check(len(found) >= 3, "too few probe points show a colour other than black")
     return found
 
 
-def open_time(session, picture, points):
-    session.start_viewer()
-    dialog = session.open_dialog()
-    session.driver.cmd("set-text", dialog, run_e2e.FILE_NAME_BOX, run_e2e.windows_path(picture))
-    words = ["click-until-shown", dialog, run_e2e.IDOK, session.hwnd, 20000]
+def open_time(viewer, picture, points):
+    viewer.start_viewer()
+    dialog = viewer.open_dialog()
+    viewer.driver.cmd("set-text", dialog, harness.FILE_NAME_BOX, harness.windows_path(picture))
+    words = ["click-until-shown", dialog, harness.IDOK, viewer.hwnd, 20000]
     for x, y, rgb in points:
         words += [x, y, rgb]
-    milliseconds = float(session.driver.cmd(*words))
-    session.stop_viewer()
+    milliseconds = float(viewer.driver.cmd(*words))
+    viewer.stop_viewer()
     return milliseconds
 
 
@@ -81,20 +82,20 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="brackwen-open-time-") as work:
-        session = run_e2e.Session(args.build, work, False)
+        wine = harness.Wine(args.build)
         try:
-            run_e2e.subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
-                                    "/d", "N", "/f"], env=session.env, check=True,
-                                   stdout=run_e2e.subprocess.DEVNULL, stderr=run_e2e.subprocess.DEVNULL)
+            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N",
+                            "/f"], env=wine.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            viewer = harness.Viewer(wine, work)
             print(f"{'picture (viewer, open to painted)':36} {'best':>9} {'median':>9}")
             for name, _, _, _, label in PICTURES:
                 path = Path(args.pictures) / (name + ".iff")
                 width, height, pixels = read_picture(args.convert, path, work)
-                points = probes(session, width, height, pixels)
-                times = sorted(open_time(session, path, points) for _ in range(args.runs))
+                points = probes(viewer, width, height, pixels)
+                times = sorted(open_time(viewer, path, points) for _ in range(args.runs))
                 print(f"{label:36} {times[0]:7.1f}ms {times[len(times) // 2]:7.1f}ms")
         finally:
-            session.stop()
+            wine.stop()
     print(f"fresh brackwen.exe each time, {args.runs} runs; from the posted OK click of the open dialog to the "
           "picture's colours on the screen at every probe point")
     return 0
