@@ -12,7 +12,7 @@ import statistics
 import sys
 import time
 
-# name, width, height, planes, label: the pictures bench/bench_pictures.cpp writes.
+# name, width, height, planes, label: the pictures tests/support/bench_pictures.cpp writes.
 PICTURES = [
     ("deep24-2048", 2048, 2048, 24, "24-plane ByteRun1 2048x2048"),
     ("palette8-2048", 2048, 2048, 8, "8-plane ByteRun1 2048x2048"),
