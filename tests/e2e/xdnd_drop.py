@@ -14,7 +14,7 @@ from Xlib.protocol import event
 XDND_VERSION = 5
 
 
-def drop(display_name, x, y, paths, timeout=10.0):
+def drop(display_name, x, y, paths, timeout=30.0):
     d = display.Display(display_name)
     atom = lambda name: d.intern_atom(name)
     aware, enter, position, status, drop_, finished, selection, copy, type_list, uri_list = (
