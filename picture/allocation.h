@@ -11,6 +11,8 @@ unsigned char* allocateBuffer(uint64_t size);
 // The same, with every byte 0. Costs nothing up front for large sizes: fresh pages are already
 // clear, so a huge size claimed by a tiny file is not paid for before its read comes up short.
 unsigned char* allocateClearedBuffer(uint64_t size);
+// A large buffer may be kept for the next allocateBuffer of about its size instead of going back;
+// the kept ones are given back when an allocation fails and at the process's end.
 void freeBuffer(unsigned char* buffer);
 // Whether allocateBuffer would try size, for a caller that streams what it would otherwise hold and
 // must fail where holding it would; a refusal by the ceiling counts like an allocation's.

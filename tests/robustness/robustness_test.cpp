@@ -1,6 +1,7 @@
 // Hostile sizes and damaged files through the whole load: headers asking for more memory than a
 // buffer may hold, tiny files claiming huge lengths, and every single-byte damage and truncation
 // of a few valid pictures. Each must end with a clean true or false and its one box.
+#include "allocation.h"
 #include "allocation_ceiling.h"
 #include "error_box_recorder.h"
 #include "ilbm_builder.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -164,6 +167,51 @@ TEST(ResourceLimits, CeilingReachesEveryAllocation)
         EXPECT_EQ(image.rgbWidth, 0u);
         EXPECT_EQ(outcome.trace.find("converted to 24-bit"), std::string::npos);
     }
+}
+
+// Large freed buffers may be kept for the next allocation of about their size: the ceiling still
+// comes first, a cleared buffer is still all zeros, and a picture decoded into the blocks of a
+// larger, brighter one keeps none of its bytes.
+TEST(ResourceLimits, ReusedLargeBuffersKeepTheRules)
+{
+    const size_t large = size_t{5} << 20;
+    unsigned char* written = allocateBuffer(large);
+    ASSERT_NE(written, nullptr);
+    std::memset(written, 0xAB, large);
+    freeBuffer(written);
+    unsigned char* cleared = allocateClearedBuffer(large);
+    ASSERT_NE(cleared, nullptr);
+    EXPECT_EQ(std::count(cleared, cleared + large, 0), static_cast<std::ptrdiff_t>(large));
+    freeBuffer(cleared);
+
+    freeBuffer(allocateBuffer(large));
+    {
+        const AllocationCeiling ceiling(large - 1);
+        AllocationCeiling::resetRefusals();
+        EXPECT_EQ(allocateBuffer(large), nullptr);
+        EXPECT_EQ(AllocationCeiling::refusals(), 1u);
+    }
+
+    // 1408 x 1024 x 24 planes: a body and a picture of 4.1 MiB each.
+    TempDir dir;
+    const std::string bright = IlbmBuilder()
+                                   .bmhd({1408, 1024, 0, 0, 24, 0, 0})
+                                   .body(repeated(0xFF, size_t{1408} / 8 * 24 * 1024))
+                                   .write(dir.file("bright.iff"));
+    const std::string oneRow = IlbmBuilder()
+                                   .bmhd({1408, 1000, 0, 0, 24, 0, 0})
+                                   .body(repeated(0, size_t{1408} / 8 * 24))
+                                   .write(dir.file("one-row.iff"));
+    const TraceSilenced silenced;
+    {
+        IlbmImage image;
+        ASSERT_TRUE(image.loadFile(bright.c_str()));
+    }
+    IlbmImage image;
+    ASSERT_TRUE(image.loadFile(oneRow.c_str()));
+    const Bytes rgb = rgbBytes(image);
+    ASSERT_EQ(rgb.size(), size_t{1408} * 3 * 1000);
+    EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), static_cast<std::ptrdiff_t>(rgb.size()));
 }
 
 TEST(ResourceLimits, TinyFilesClaimingHugeLengthsEnd)
