@@ -1,5 +1,5 @@
 // Plane gathering: the 8 x 8 bit transpose that turns up to 8 plane bytes into 8 pixel bytes, its
-// SSE2 form for 16 plane bytes at once, and the spread table that adds one plane's bits to pixel
+// SSE2 form for 16 plane bytes at once and AVX2 form for 32, and the spread table that adds one plane's bits to pixel
 // bytes already gathered.
 #include "plane_gathering.h"
 
@@ -102,9 +102,81 @@ size_t gatherPlanesWide(const unsigned char* planes, size_t planeBytes, size_t b
 }
 #endif
 
+#ifdef BRACKWEN_AVX2
+const bool cpuHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+BRACKWEN_TARGET_AVX2 inline void swapBitBlocks(__m256i& upper, __m256i& lower, int shift, __m256i mask)
+{
+    const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi16(upper, shift), lower), mask);
+    lower = _mm256_xor_si256(lower, t);
+    upper = _mm256_xor_si256(upper, _mm256_sll_epi16(t, _mm_cvtsi32_si128(shift)));
+}
+
+// gatherPlanesWide for 32 plane bytes (256 pixels) per step. The interleaving works within each
+// 128-bit half, so the low halves hold the first 16 plane bytes' pixels and the high halves the
+// next 16's; the stores put the halves together.
+template <unsigned COUNT>
+BRACKWEN_TARGET_AVX2 size_t gatherPlanesWide256(const unsigned char* planes, size_t planeBytes, size_t byteCount,
+                                                unsigned char* out)
+{
+    const __m256i ones = _mm256_set1_epi8(0x55);
+    const __m256i pairs = _mm256_set1_epi8(0x33);
+    const __m256i nibbles = _mm256_set1_epi8(0x0F);
+    size_t k = 0;
+    for (; k + 32 <= byteCount; k += 32) {
+        __m256i v[8];
+        for (unsigned p = 0; p < 8; ++p) {
+            v[p] = p < COUNT ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + p * planeBytes + k))
+                             : _mm256_setzero_si256();
+        }
+        swapBitBlocks(v[0], v[1], 1, ones);
+        swapBitBlocks(v[2], v[3], 1, ones);
+        swapBitBlocks(v[4], v[5], 1, ones);
+        swapBitBlocks(v[6], v[7], 1, ones);
+        swapBitBlocks(v[0], v[2], 2, pairs);
+        swapBitBlocks(v[1], v[3], 2, pairs);
+        swapBitBlocks(v[4], v[6], 2, pairs);
+        swapBitBlocks(v[5], v[7], 2, pairs);
+        swapBitBlocks(v[0], v[4], 4, nibbles);
+        swapBitBlocks(v[1], v[5], 4, nibbles);
+        swapBitBlocks(v[2], v[6], 4, nibbles);
+        swapBitBlocks(v[3], v[7], 4, nibbles);
+        const __m256i a0 = _mm256_unpacklo_epi8(v[7], v[6]), a1 = _mm256_unpackhi_epi8(v[7], v[6]);
+        const __m256i b0 = _mm256_unpacklo_epi8(v[5], v[4]), b1 = _mm256_unpackhi_epi8(v[5], v[4]);
+        const __m256i c0 = _mm256_unpacklo_epi8(v[3], v[2]), c1 = _mm256_unpackhi_epi8(v[3], v[2]);
+        const __m256i d0 = _mm256_unpacklo_epi8(v[1], v[0]), d1 = _mm256_unpackhi_epi8(v[1], v[0]);
+        const __m256i e0 = _mm256_unpacklo_epi16(a0, b0), e1 = _mm256_unpackhi_epi16(a0, b0);
+        const __m256i e2 = _mm256_unpacklo_epi16(a1, b1), e3 = _mm256_unpackhi_epi16(a1, b1);
+        const __m256i f0 = _mm256_unpacklo_epi16(c0, d0), f1 = _mm256_unpackhi_epi16(c0, d0);
+        const __m256i f2 = _mm256_unpacklo_epi16(c1, d1), f3 = _mm256_unpackhi_epi16(c1, d1);
+        const __m256i r[8] = {_mm256_unpacklo_epi32(e0, f0), _mm256_unpackhi_epi32(e0, f0),
+                              _mm256_unpacklo_epi32(e1, f1), _mm256_unpackhi_epi32(e1, f1),
+                              _mm256_unpacklo_epi32(e2, f2), _mm256_unpackhi_epi32(e2, f2),
+                              _mm256_unpacklo_epi32(e3, f3), _mm256_unpackhi_epi32(e3, f3)};
+        __m256i* pixels = reinterpret_cast<__m256i*>(out + 8 * k);
+        for (unsigned i = 0; i < 4; ++i) {
+            _mm256_storeu_si256(pixels + i, _mm256_permute2x128_si256(r[2 * i], r[2 * i + 1], 0x20));
+            _mm256_storeu_si256(pixels + 4 + i, _mm256_permute2x128_si256(r[2 * i], r[2 * i + 1], 0x31));
+        }
+    }
+    return k;
+}
+#endif
+
 template <unsigned COUNT>
 void gatherPlanesFixed(const unsigned char* planes, size_t planeBytes, size_t byteCount, unsigned char* out)
 {
+#ifdef BRACKWEN_AVX2
+    if (cpuHasAvx2) {
+        const size_t wide = gatherPlanesWide256<COUNT>(planes, planeBytes, byteCount, out);
+        planes += wide;
+        out += 8 * wide;
+        byteCount -= wide;
+    }
+#endif
 #ifdef BRACKWEN_SSE2
     const size_t done = gatherPlanesWide<COUNT>(planes, planeBytes, byteCount, out);
     planes += done;
