@@ -114,13 +114,73 @@ uint32_t writeDeepPixelsWide(const unsigned char* red, const unsigned char* gree
 }
 #endif
 
+#ifdef BRACKWEN_AVX2
+const bool cpuHasSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+
+// Byte shuffles that place one channel's 16 pixels into the bytes they take in 48 bytes of RGB,
+// 16 bytes at a time: part p, byte i holds channel i mod 3 of pixel (16p + i) / 3.
+struct DeepShuffles {
+    unsigned char select[3][3][16];  // [part][channel][byte]: the pixel, or 0x80 for none
+
+    DeepShuffles()
+    {
+        for (unsigned part = 0; part < 3; ++part) {
+            for (unsigned channel = 0; channel < 3; ++channel) {
+                for (unsigned i = 0; i < 16; ++i) {
+                    const unsigned at = 16 * part + i;
+                    select[part][channel][i] = static_cast<unsigned char>(at % 3 == channel ? at / 3 : 0x80);
+                }
+            }
+        }
+    }
+};
+const DeepShuffles deepShuffles;
+
+// The deep row's pixels 16 at a time by byte shuffles, each step writing exactly its 48 bytes;
+// returns how many were written.
+BRACKWEN_TARGET_SSSE3 uint32_t writeDeepPixelsShuffled(const unsigned char* red, const unsigned char* green,
+                                                      const unsigned char* blue, uint32_t width, unsigned char* out)
+{
+    __m128i select[3][3];
+    for (unsigned part = 0; part < 3; ++part) {
+        for (unsigned channel = 0; channel < 3; ++channel) {
+            select[part][channel] =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(deepShuffles.select[part][channel]));
+        }
+    }
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
+        __m128i* group = reinterpret_cast<__m128i*>(out + 3 * static_cast<size_t>(x));
+        for (unsigned part = 0; part < 3; ++part) {
+            const __m128i bytes = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(r, select[part][0]), _mm_shuffle_epi8(g, select[part][1])),
+                _mm_shuffle_epi8(b, select[part][2]));
+            _mm_storeu_si128(group + part, bytes);
+        }
+    }
+    return x;
+}
+#endif
+
 // A 24-plane row straight from its three channel rows.
 void writeDeepRow(const unsigned char* red, const unsigned char* green, const unsigned char* blue,
                   uint32_t width, unsigned char* out)
 {
     uint32_t done = 0;
+#ifdef BRACKWEN_AVX2
+    if (cpuHasSsse3) {
+        done = writeDeepPixelsShuffled(red, green, blue, width, out);
+    }
+#endif
 #ifdef BRACKWEN_SSE2
-    done = writeDeepPixelsWide(red, green, blue, width, out);
+    done += writeDeepPixelsWide(red + done, green + done, blue + done, width - done,
+                                out + 3 * static_cast<size_t>(done));
 #endif
     writeRow(width - done, out + 3 * static_cast<size_t>(done),
              [&](uint32_t x) { return deepColour(red[done + x], green[done + x], blue[done + x]); });

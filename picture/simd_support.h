@@ -1,8 +1,8 @@
 // Whether the build targets SSE2 (x86-64 always; 32-bit x86 with -msse2 or MSVC's /arch:SSE2), with
-// its intrinsics when it does, and whether AVX2 paths may be compiled beside them, taken only where
-// the processor reports AVX2 at run time (GCC and clang off Windows, whose 32-bit stacks do not keep
-// the alignment AVX spills need). Every wide path has a scalar twin that other targets and the ends
-// of rows take.
+// its intrinsics when it does, and whether SSSE3 and AVX2 paths may be compiled beside them, taken
+// only where the processor reports them at run time (GCC and clang off Windows, whose 32-bit stacks
+// do not keep the alignment AVX spills need). Every wide path has a scalar twin that other targets
+// and the ends of rows take.
 #pragma once
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -15,4 +15,5 @@
 #define BRACKWEN_AVX2 1
 #include <immintrin.h>
 #define BRACKWEN_TARGET_AVX2 __attribute__((target("avx2")))
+#define BRACKWEN_TARGET_SSSE3 __attribute__((target("ssse3")))
 #endif
