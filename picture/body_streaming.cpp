@@ -24,7 +24,7 @@ bool fail(const char* text)
 
 // Bytes past a source row's end that the unpacker may overwrite, so that it copies every run of the
 // row in whole blocks.
-constexpr uint64_t SOURCE_SLACK = 16;
+constexpr uint64_t SOURCE_SLACK = BYTE_RUN1_SLACK;
 
 // One source row and one RGB row, freed on every way out.
 struct RowBuffers {

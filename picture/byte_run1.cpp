@@ -18,10 +18,26 @@ bool fail(const char* text)
 // The longest run reads 129 bytes and writes 128.
 constexpr size_t MAX_RUN_INPUT = 129;
 constexpr size_t BLOCK = 16;
+// Every run writes at least this much, so the short runs, the most common, take no loop branch.
+constexpr size_t LEAST_WRITE = 2 * BLOCK;
+static_assert(BYTE_RUN1_SLACK >= LEAST_WRITE && BYTE_RUN1_SLACK >= BLOCK, "a run ending at count fits the slack");
+
+// What a run of length bytes writes: whole blocks, and at least LEAST_WRITE.
+inline size_t writtenBytes(size_t length)
+{
+    const size_t blocks = (length + BLOCK - 1) / BLOCK * BLOCK;
+    return blocks < LEAST_WRITE ? LEAST_WRITE : blocks;
+}
+
+inline size_t room(const unsigned char* at, const unsigned char* capacityEnd)
+{
+    return static_cast<size_t>(capacityEnd - at);
+}
 
 // Unpacks whole runs while the reader's buffer holds a complete run and the run fits below count,
-// with no further bounds checks. Runs are copied in 16-byte blocks; a block may write past its run's
-// end, but never past capacity, and the next run overwrites those bytes.
+// with no further bounds checks. Runs are copied in 16-byte blocks, at least two; a block may
+// write past its run's end (and a literal block read past its run's end, within the buffered
+// run's 129 bytes), but never past capacity, and the next run overwrites those bytes.
 size_t unpackBufferedRuns(FileReader& file, unsigned char* out, size_t i, size_t count, size_t capacity)
 {
     const unsigned char* in = file.peek();
@@ -33,26 +49,28 @@ size_t unpackBufferedRuns(FileReader& file, unsigned char* out, size_t i, size_t
         const unsigned control = *in;
         if (control < 128) {
             const size_t length = control + 1;
-            if (length > static_cast<size_t>(end - at) ||
-                (length + BLOCK - 1) / BLOCK * BLOCK > static_cast<size_t>(capacityEnd - at)) {
+            if (length > static_cast<size_t>(end - at) || writtenBytes(length) > room(at, capacityEnd)) {
                 break;
             }
             ++in;
-            for (size_t k = 0; k < length; k += BLOCK) {
+            std::memcpy(at, in, BLOCK);
+            std::memcpy(at + BLOCK, in + BLOCK, BLOCK);
+            for (size_t k = LEAST_WRITE; k < length; k += BLOCK) {
                 std::memcpy(at + k, in + k, BLOCK);
             }
             in += length;
             at += length;
         } else if (control > 128) {
             const size_t length = 257 - control;
-            if (length > static_cast<size_t>(end - at) ||
-                (length + BLOCK - 1) / BLOCK * BLOCK > static_cast<size_t>(capacityEnd - at)) {
+            if (length > static_cast<size_t>(end - at) || writtenBytes(length) > room(at, capacityEnd)) {
                 break;
             }
             unsigned char block[BLOCK];
             std::memset(block, in[1], BLOCK);
             in += 2;
-            for (size_t k = 0; k < length; k += BLOCK) {
+            std::memcpy(at, block, BLOCK);
+            std::memcpy(at + BLOCK, block, BLOCK);
+            for (size_t k = LEAST_WRITE; k < length; k += BLOCK) {
                 std::memcpy(at + k, block, BLOCK);
             }
             at += length;

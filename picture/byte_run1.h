@@ -7,6 +7,10 @@
 
 class FileReader;
 
+// Room past count that lets every run up to count be written in whole blocks: a caller that gives
+// unpack this much capacity beyond count keeps it on its fastest path to the last run.
+constexpr size_t BYTE_RUN1_SLACK = 32;
+
 class ByteRun1Unpacker {
 public:
     // Writes exactly count unpacked bytes at out, reading whole runs from file as they are needed;
