@@ -45,7 +45,10 @@ size_t unpackBufferedRuns(FileReader& file, unsigned char* out, size_t i, size_t
     unsigned char* at = out + i;
     unsigned char* const end = out + count;
     unsigned char* const capacityEnd = out + capacity;
-    while (in <= inLimit) {
+    // Nothing is read once count is reached, not even a no-op control byte: the walk goes on from the
+    // byte behind the run that completed the body, and a row-at-a-time caller must stop where a
+    // single call would.
+    while (in <= inLimit && at < end) {
         const unsigned control = *in;
         if (control < 128) {
             const size_t length = control + 1;

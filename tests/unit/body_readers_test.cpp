@@ -1,6 +1,8 @@
 // The body readers: the unpacked size S, every kind of ByteRun1 control byte, runs that cross S,
 // packed data shorter and longer than S, plain bodies of any compression other than 1, and the
 // body a failure leaves behind.
+#include "byte_run1.h"
+#include "file_reader.h"
 #include "ilbm_builder.h"
 #include "ilbm_image.h"
 #include "picture_fixtures.h"
@@ -166,6 +168,51 @@ TEST(ByteRun1, PackedDataShorterThanSReadOnIntoTheFile)
         EXPECT_EQ(image.bodySize, 16u);
         EXPECT_EQ(Bytes(image.bodyData, image.bodyData + 3), (Bytes{7, 8, 9}));
         EXPECT_FALSE(image.isLoaded());
+    }
+}
+
+TEST(ByteRun1, NothingIsReadOnceTheCountIsReached)
+{
+    // Long enough behind the runs that the unpacker takes its buffered path up to the end.
+    TempDir dir;
+    Bytes file{0x01, 7, 8, 0x80, 0x80, 0x00, 9};
+    file.resize(file.size() + 300, 0x80);
+    const std::string path = IlbmBuilder::writeFile(dir.file("runs.bin"), file);
+    struct Case {
+        const char* name;
+        size_t count;
+        size_t capacity;
+        uint64_t position;  // where the next reader starts
+    };
+    const Case cases[] = {
+        {"held: capacity is the count", 2, 2, 3},
+        {"streamed: capacity with slack", 2, 2 + BYTE_RUN1_SLACK, 3},
+        {"no-op runs inside the count are read", 3, 3 + BYTE_RUN1_SLACK, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileReader reader;
+        ASSERT_TRUE(reader.open(path.c_str()));
+        std::vector<unsigned char> out(c.capacity, 0xEE);
+        ByteRun1Unpacker unpacker;
+        ASSERT_TRUE(unpacker.unpack(reader, out.data(), c.count, c.capacity));
+        ASSERT_TRUE(unpacker.finish(reader));
+        EXPECT_EQ(reader.position(), c.position);
+        EXPECT_EQ(out[0], 7);
+        EXPECT_EQ(out[1], 8);
+    }
+    {
+        SCOPED_TRACE("a row at a time stops where one call does");
+        FileReader reader;
+        ASSERT_TRUE(reader.open(path.c_str()));
+        unsigned char row[1 + BYTE_RUN1_SLACK];
+        ByteRun1Unpacker unpacker;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(unpacker.unpack(reader, row, 1, sizeof row));
+        }
+        ASSERT_TRUE(unpacker.finish(reader));
+        EXPECT_EQ(row[0], 9);
+        EXPECT_EQ(reader.position(), 7u);
     }
 }
 
