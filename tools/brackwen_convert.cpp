@@ -78,17 +78,6 @@ bool parseJobs(const std::string& text, unsigned& jobs)
     return true;
 }
 
-bool parseFormat(std::string text, OutputFormat& format)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (text == "ppm") format = OutputFormat::Ppm;
-    else if (text == "png") format = OutputFormat::Png;
-    else return false;
-    return true;
-}
-
 // Fills the command line, or returns the complaint that makes it wrong.
 bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
 {
@@ -125,7 +114,7 @@ bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
         line.batchOption = true;
         if (option == 'o') {
             line.outputFolder = value;
-        } else if (option == 'f' && !parseFormat(value, line.format)) {
+        } else if (option == 'f' && !formatFromOption(value, line.format)) {
             complaint = "-f takes ppm or png, not " + value;
             return false;
         } else if (option == 'j' && !parseJobs(value, line.jobs)) {
@@ -170,7 +159,7 @@ int convertOne(const CommandLine& line)
 std::string outputFor(const std::string& input, const CommandLine& line)
 {
     std::filesystem::path name = std::filesystem::path(input).filename();
-    name.replace_extension(line.format == OutputFormat::Png ? ".png" : ".ppm");
+    name.replace_extension(extensionOf(line.format));
     const std::filesystem::path folder =
         line.outputFolder.empty() ? std::filesystem::path(input).parent_path() : std::filesystem::path(line.outputFolder);
     return (folder / name).string();

@@ -1,12 +1,12 @@
 // One file's conversion: the output checks, the decoder's streamed load with its boxes collected,
-// and the rows written through PictureOutput as the decoder hands them over.
+// and the rows going straight into the PictureOutput as the decoder hands them over.
 #include "convert_file.h"
 
 #include "error_box.h"
 #include "error_box_stderr.h"
 #include "file_reader.h"
 #include "ilbm_image.h"
-#include "picture_sink.h"
+#include "picture_output.h"
 
 #include <filesystem>
 #include <system_error>
@@ -38,57 +38,6 @@ bool isTheInput(const FileConversion& conversion)
     return std::filesystem::equivalent(conversion.input, conversion.output, error) && !error;
 }
 
-// The decoder's rows straight into the output: opened at the first BODY, so a file that fails
-// before one, or holds none, never touches it; restarted by every later BODY. A write that fails is
-// remembered and reported once the load is over.
-class OutputSink : public PictureSink {
-public:
-    OutputSink(const FileConversion& fileConversion) : conversion(fileConversion) {}
-
-    void startPicture(const IlbmImage& header) override
-    {
-        shape.width = header.width;
-        shape.height = header.height;
-        shape.xAspect = header.xAspect;
-        shape.yAspect = header.yAspect;
-        started = true;
-        if (!opened) {
-            opened = true;
-            writable = output.open(conversion.output, conversion.format, conversion.writeBehind, failure);
-        }
-        // An empty picture is never written, but it still replaces the one before.
-        writable = writable && (shape.width == 0 || shape.height == 0 || output.begin(shape));
-    }
-
-    unsigned char* rowSpace(size_t bytes) override { return writable ? output.rowSpace(bytes) : nullptr; }
-
-    void takeRow(const unsigned char* row) override
-    {
-        writable = writable && output.writeRow(row);
-    }
-
-    bool holdsPicture() const { return started && shape.width != 0 && shape.height != 0; }
-
-    // Puts the last picture in place; what is left behind on failure goes with the output.
-    bool finish(std::string& reason)
-    {
-        if (!failure.empty()) {
-            reason = failure;
-            return false;
-        }
-        return output.finish(reason);
-    }
-
-private:
-    const FileConversion& conversion;
-    PictureOutput output;
-    PictureShape shape;
-    std::string failure;  // why the output could not be opened
-    bool started = false;
-    bool opened = false;
-    bool writable = false;  // nothing has failed yet
-};
-
 } // namespace
 
 bool convertFile(const FileConversion& conversion, ConversionFailure& failure)
@@ -100,7 +49,7 @@ bool convertFile(const FileConversion& conversion, ConversionFailure& failure)
         return false;
     }
     BoxCollection boxes;
-    OutputSink sink(conversion);
+    PictureOutput sink(conversion.output, conversion.format, conversion.writeBehind);
     // The record lives only inside this block, so its destructor writes the trace's last line here.
     IlbmImage image;
     bool loaded;

@@ -3,7 +3,7 @@
 // value, so a caller converting many files at once can report each against its own file.
 #pragma once
 
-#include "picture_output.h"
+#include "output_format.h"
 
 #include <string>
 

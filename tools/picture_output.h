@@ -1,68 +1,47 @@
-// The converter's output: a picture written top row first as binary PPM or PNG. A named output is
-// written to a temporary file beside it and renamed into place only once the picture is whole;
-// standard output gets the finished file copied from an anonymous one. Until then a new picture
-// may restart the output, and dropping the output leaves nothing behind.
+// The converter's output as the decoder's row sink: the output file is made at the first picture
+// (so a file that fails before one, or holds none, never touches it), every later picture starts it
+// over, and the last one is put in place whole, or copied to standard output, or nothing remains.
 #pragma once
 
+#include "encoding_sink.h"
+#include "output_file.h"
+#include "output_format.h"
+#include "picture_sink.h"
 #include "write_behind.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
 #include <string>
 
-enum class OutputFormat { Ppm, Png };
-
-// The picture as its header gives it; an aspect of 0 on either side means none is known.
-struct PictureShape {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t xAspect = 0;
-    uint32_t yAspect = 0;
-};
-
-struct PngWriter;
-
-class PictureOutput {
+class PictureOutput : public PictureSink {
 public:
-    PictureOutput() = default;
-    ~PictureOutput() { abandon(); }
+    // The name "-" is standard output. secondThread lets large writes overlap the decoding.
+    PictureOutput(const std::string& path, OutputFormat format, bool secondThread);
+    ~PictureOutput();
     PictureOutput(const PictureOutput&) = delete;
     PictureOutput& operator=(const PictureOutput&) = delete;
 
-    // The name "-" is standard output, always PPM. secondThread lets large writes overlap the caller's
-    // work. On failure, reason says why.
-    bool open(const std::string& path, OutputFormat format, bool secondThread, std::string& reason);
-    // Starts the picture, or starts over with a new one.
-    bool begin(const PictureShape& shape);
-    // Where the next row may be made in place (bytes of room), or null; writeRow then takes it as is.
-    unsigned char* rowSpace(size_t bytes);
-    // One row of 3 x width bytes, top row first; begin must have succeeded.
-    bool writeRow(const unsigned char* pixels);
-    // Completes the picture and puts it in place.
+    void startPicture(const IlbmImage& header) override;
+    unsigned char* rowSpace(size_t bytes) override;
+    void takeRow(const unsigned char* row) override;
+
+    // A picture with pixels has begun (the last one counts: an empty picture replaces the one before).
+    bool holdsPicture() const { return hasPixels; }
+    // Completes the last picture and puts it in place; on failure reason says why and nothing remains.
     bool finish(std::string& reason);
-    // Drops whatever was written.
-    void abandon();
 
 private:
-    bool createFile();
-    void closeFile();
-    bool failWith(int error);
+    bool writable() const;
+    void dropEncoder();
     std::string failureText() const;
 
-    std::string path;
-    std::string temporaryPath;  // empty for standard output
-    OutputFormat format = OutputFormat::Ppm;
-    std::FILE* file = nullptr;
-    WriteBehind writer;
-    bool writeOnSecondThread = false;
-    unsigned char* reservedRow = nullptr;
-    PngWriter* png = nullptr;
-    uint32_t rowBytes = 0;
-    bool begun = false;
-    int failure = 0;             // errno of the first failed step, or -1 for a PNG library error
-    char pngMessage[128] = "";
+    const std::string path;
+    const OutputFormat format;
+    const bool writeOnSecondThread;
+    OutputFile file;
+    WriteBehind stream;
+    EncodingSink* encoder = nullptr;
+    bool created = false;
+    bool hasPixels = false;
+    std::string refusal;         // why the output may not be written at all
+    std::string encoderFailure;  // why an encoder failed
+    int systemError = 0;  // errno of a failed step
 };
-
-// The format an output name asks for by its extension, letter case ignored; false for neither.
-bool formatFromName(const std::string& path, OutputFormat& format);

@@ -38,10 +38,10 @@ WriteBehind::~WriteBehind()
     }
 }
 
-bool WriteBehind::start(std::FILE* output, bool secondThreadAllowed)
+bool WriteBehind::start(OutputFile& output, bool secondThreadAllowed)
 {
     stop();
-    file = output;
+    file = &output;
     failure = 0;
     current = 0;
     fill = 0;
@@ -82,8 +82,8 @@ void WriteBehind::append(const void* data, size_t bytes)
 
 void WriteBehind::writeOut(const unsigned char* data, size_t size)
 {
-    if (failure == 0 && std::fwrite(data, 1, size, file) != size) {
-        failure = errno != 0 ? errno : EIO;
+    if (failure == 0 && !file->write(data, size)) {
+        failure = file->error() != 0 ? file->error() : EIO;
     }
 }
 

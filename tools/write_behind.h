@@ -4,9 +4,11 @@
 // converted at once already keep every core busy) a full buffer goes out in place.
 #pragma once
 
+#include "output_file.h"
+
 #include <condition_variable>
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -18,7 +20,9 @@ public:
     WriteBehind& operator=(const WriteBehind&) = delete;
 
     // Starts writing to file, which the caller keeps open until finish or stop. False without memory.
-    bool start(std::FILE* file, bool secondThreadAllowed);
+    bool start(OutputFile& file, bool secondThreadAllowed);
+    // A hint that the stream will carry totalBytes in all.
+    void expect(uint64_t totalBytes) { file->reserveSpace(totalBytes); }
     // Room for bytes contiguous bytes (at most ROW_ROOM); what is placed there counts once committed.
     unsigned char* reserve(size_t bytes);
     void commit(size_t bytes) { fill += bytes; }
@@ -38,7 +42,7 @@ private:
     void writeOut(const unsigned char* data, size_t size);
     void work();
 
-    std::FILE* file = nullptr;
+    OutputFile* file = nullptr;
     unsigned char* buffers[2] = {nullptr, nullptr};
     unsigned current = 0;
     size_t fill = 0;
