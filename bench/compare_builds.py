@@ -13,14 +13,14 @@ import argparse
 import os
 import subprocess
 import sys
+from pathlib import Path
 
-from compare_tools import PICTURES
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+
+from compare_tools import PICTURES  # noqa: E402
+from harness import windows_path, wine_environment  # noqa: E402  (as the e2e tests run Wine)
 
 RATIO_GOAL = 1.5
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def measure(argv, env=None):
@@ -50,8 +50,7 @@ def main():
     parser.add_argument("--again", type=int, default=7, help="loads in one process for the in-process columns")
     args = parser.parse_args()
 
-    env = dict(os.environ, WINEPREFIX=os.path.abspath(args.wineprefix), WINEDEBUG="-all")
-    env.pop("DISPLAY", None)
+    env = wine_environment(args.wineprefix)
     wine = ["wine", args.windows]
     # The first Wine start in a prefix sets the prefix up; keep that out of the timings.
     subprocess.run(wine, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

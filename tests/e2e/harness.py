@@ -125,11 +125,25 @@ class Display:
                 self.process.wait()
 
 
-def wine_environment(prefix, display):
+def wine_settings():
+    """Wine's environment for the Windows build, as the scripts set it (scripts/wine.env)."""
+    settings = {}
+    for line in (ROOT / "scripts" / "wine.env").read_text().splitlines():
+        if line and not line.startswith("#"):
+            name, _, value = line.partition("=")
+            settings[name] = value
+    return settings
+
+
+def wine_environment(prefix, display=None):
+    """This process's environment with the Wine prefix and settings; with no display, none."""
     env = dict(os.environ)
-    env.update(WINEPREFIX=str(prefix), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-               DISPLAY=display)
+    env.update(wine_settings(), WINEPREFIX=str(Path(prefix).resolve()))
     env.pop("WINELOADERNOEXEC", None)
+    if display:
+        env["DISPLAY"] = display
+    else:
+        env.pop("DISPLAY", None)
     return env
 
 
