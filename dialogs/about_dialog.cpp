@@ -16,7 +16,7 @@ void setGlString(HWND dialog, int field, GLenum name)
     }
 }
 
-bool fillAboutDialog(HWND dialog)
+bool fillAboutDialog(HWND dialog, LPARAM /*initParameter*/)
 {
     setGlString(dialog, IDC_ABOUT_VENDOR, GL_VENDOR);
     setGlString(dialog, IDC_ABOUT_RENDERER, GL_RENDERER);
@@ -26,7 +26,7 @@ bool fillAboutDialog(HWND dialog)
 
 }  // namespace
 
-INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/)
+INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return okOnlyDialogMessage(dialog, message, wParam, fillAboutDialog);
+    return okOnlyDialogMessage(dialog, message, wParam, lParam, fillAboutDialog);
 }

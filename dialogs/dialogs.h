@@ -4,8 +4,12 @@
 
 #include "windows_gl.h"
 
+class IlbmImage;
+
+// The properties dialog shows the picture whose address is its initial parameter (lParam of
+// DialogBoxParamA); the About dialog takes none.
 INT_PTR CALLBACK propertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK aboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Sets every field of the properties dialog from the global picture; always true.
-bool fillPropertiesDialog(HWND dialog);
+// Sets every field of the properties dialog from picture; always true.
+bool fillPropertiesDialog(HWND dialog, const IlbmImage& picture);

@@ -3,11 +3,12 @@
 #include "ok_only_dialog.h"
 
 // IDCANCEL is deliberately not handled: Escape leaves the dialog open, OK is the only way out.
-INT_PTR okOnlyDialogMessage(HWND dialog, UINT message, WPARAM wParam, DialogFill fill)
+INT_PTR okOnlyDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                            DialogFill fill)
 {
     switch (message) {
     case WM_INITDIALOG:
-        fill(dialog);
+        fill(dialog, lParam);
         return FALSE;  // no initial keyboard focus
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {

@@ -3,7 +3,9 @@
 
 #include "windows_gl.h"
 
-using DialogFill = bool (*)(HWND dialog);
+// initParameter: the lParam of WM_INITDIALOG, the dialog's initial parameter.
+using DialogFill = bool (*)(HWND dialog, LPARAM initParameter);
 
 // The dialog-procedure result for one message; fill runs at WM_INITDIALOG.
-INT_PTR okOnlyDialogMessage(HWND dialog, UINT message, WPARAM wParam, DialogFill fill);
+INT_PTR okOnlyDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                            DialogFill fill);

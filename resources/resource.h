@@ -1,5 +1,19 @@
-// Ids shared by the resource script and the code.
+// Ids and resource names shared by the resource script and the code.
 #pragma once
+
+// Resource names, each spelt once here. The script names a resource by the bare word (a quoted
+// name would join a string that ends the statement before it); the code requests it, and a
+// dialog's icon control names it, by the word's text.
+#ifdef RC_INVOKED
+#define RESOURCE_NAME(word) word
+#else
+#define RESOURCE_NAME(word) #word
+#endif
+#define RESOURCE_TEXT(word) #word
+#define MYMENU RESOURCE_NAME(MYMENU)
+#define ILBM_ICON RESOURCE_NAME(ILBM_ICON)
+#define ILBM_PROP RESOURCE_NAME(ILBM_PROP)
+#define ABOUTBOX RESOURCE_NAME(ABOUTBOX)
 
 #define CMD_OPEN 1000
 #define CMD_PROPERTIES 1001

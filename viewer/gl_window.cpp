@@ -1,19 +1,37 @@
-// GlWindow's start-up steps (class, hidden window with its first geometry, pixel format, GL
-// context), one pass of the message loop, and the teardown at process exit that releases the
-// context, the device context, the window and the class in that order, reporting each failure.
+// Every operation of GlWindow: the start-up steps (class, hidden window with its first geometry,
+// pixel format, GL context), one pass of the message loop, the menu commands and the open dialog,
+// the zoom entry points, and the teardown at process exit that releases the context, the device
+// context, the window and the class in that order, reporting each failure.
 #include "gl_window.h"
 
+#include "dialogs.h"
 #include "global_records.h"
-#include "view_geometry.h"
+#include "message_box.h"
+#include "resource.h"
+#include "view_window.h"
+
+#include <cstring>
 
 namespace {
 
 constexpr DWORD WINDOW_STYLE = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD WINDOW_EX_STYLE = WS_EX_APPWINDOW;
 
+// Two filter pairs; the list ends in a second zero byte (the literal's own terminator).
+const char OPEN_FILTERS[] =
+    "Amiga Picture File (*.iff; *.lbm; *.ilbm)\0*.iff;*.lbm;*.ilbm\0"
+    "All Files (*.*)\0*.*\0";
+
+// The size of OPENFILENAMEA without pvReserved, dwReserved and FlagsEx (the record up to and
+// including lpTemplateName), as the 32-bit program has always passed it.
+constexpr DWORD OPEN_DIALOG_RECORD_SIZE = 76;
+static_assert(sizeof(void*) != 4 ||
+                  offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == OPEN_DIALOG_RECORD_SIZE,
+              "the record without its three trailing fields");
+
 void warningBox(const char* text)
 {
-    MessageBoxA(NULL, text, "Error", MB_OK | MB_ICONWARNING);
+    messageBox(NULL, text, "Error", BoxIcon::Warning);
 }
 
 }  // namespace
@@ -37,10 +55,10 @@ bool GlWindow::registerWindowClass()
     windowClass.cbClsExtra = 0;
     windowClass.cbWndExtra = 0;
     windowClass.hInstance = hInstance;
-    windowClass.hIcon = LoadIconA(hInstance, "ILBM_ICON");
+    windowClass.hIcon = LoadIconA(hInstance, ILBM_ICON);
     windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszMenuName = "MYMENU";
+    windowClass.lpszMenuName = MYMENU;
     windowClass.lpszClassName = className;
     return RegisterClassA(&windowClass) != 0;
 }
@@ -117,6 +135,77 @@ bool GlWindow::pumpMessage()
     if (!active) {
         WaitMessage();
     }
+    return true;
+}
+
+// The picture and palette commands act only on what an Open left open: the menu grays them
+// otherwise, and a command posted past the menu must not show or export another file's data.
+bool GlWindow::handleCommand(WORD command)
+{
+    switch (command) {
+    case CMD_OPEN:
+        if (chooseFile()) {
+            openPicture(hWnd, picturePath);
+        }
+        break;
+    case CMD_PROPERTIES:
+        if (openedFile != OpenedFile::None) {
+            DialogBoxParamA(hInstance, ILBM_PROP, hWnd, propertiesDialogProc,
+                            reinterpret_cast<LPARAM>(&ilbmImage));
+        }
+        break;
+    case CMD_EXIT:
+        PostQuitMessage(0);
+        break;
+    case CMD_ABOUT:
+        DialogBoxParamA(hInstance, ABOUTBOX, hWnd, aboutDialogProc, 0);
+        break;
+    case CMD_EXPORT_PALETTE_16:
+        if (openedFile != OpenedFile::None && ilbmImage.exportPalette()) {
+            messageBox(NULL, "RAW palette data created successfully!", "Woohoo!!",
+                       BoxIcon::Information);
+        }
+        break;
+    default:
+        // 40004 to 40008 stay grayed and have no action.
+        break;
+    }
+    return true;
+}
+
+bool GlWindow::chooseFile()
+{
+    char chosenPath[PICTURE_PATH_SIZE] = {};
+    OPENFILENAMEA dialog = {};
+    dialog.lStructSize = OPEN_DIALOG_RECORD_SIZE;
+    dialog.hwndOwner = hWnd;
+    dialog.hInstance = hInstance;
+    dialog.lpstrFilter = OPEN_FILTERS;
+    dialog.nFilterIndex = static_cast<DWORD>(filterIndex);
+    dialog.lpstrFile = chosenPath;
+    dialog.nMaxFile = PICTURE_PATH_SIZE - 1;
+    dialog.lpstrTitle = "Open Amiga IFF Picture File";
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+    dialog.lpstrDefExt = "iff";
+    if (!GetOpenFileNameA(&dialog)) {
+        return false;
+    }
+    // nMaxFile keeps the last byte zero; the copy stops there whatever the dialog wrote.
+    std::memcpy(picturePath, chosenPath, PICTURE_PATH_SIZE - 1);
+    picturePath[PICTURE_PATH_SIZE - 1] = '\0';
+    filterIndex = static_cast<int32_t>(dialog.nFilterIndex);
+    return picturePath[0] != '\0';
+}
+
+bool GlWindow::zoomByKey(WPARAM virtualKey)
+{
+    applyZoom(hWnd, zoomAfterKey(viewGeometry.zoom, virtualKey));
+    return true;
+}
+
+bool GlWindow::zoomByWheel(uint16_t wheelDelta)
+{
+    applyZoom(hWnd, zoomAfterWheel(viewGeometry.zoom, wheelDelta));
     return true;
 }
 

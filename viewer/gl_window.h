@@ -1,6 +1,7 @@
 // The window record: the one top-level window, its own device context and the OpenGL rendering
 // context current on the program's one thread, plus the message loop and the teardown at exit.
-// The menu commands, the open dialog and the zoom entry points are its operations too.
+// The menu commands, the open dialog and the zoom entry points are its operations too, all
+// defined in gl_window.cpp.
 #pragma once
 
 #include "windows_gl.h"

@@ -1,13 +1,38 @@
-// The records that live for the whole run, defined in main.cpp in their construction order, and
-// the thin forwarders the window code uses on the picture.
+// Everything of the viewer that lives for the whole run, in construction order: the window
+// record, the picture record, the view geometry, then the view's and the Open's own globals.
+// All are defined in global_records.cpp, in this order, and nowhere else.
 #pragma once
 
 #include "gl_window.h"
-#include "shown_picture.h"
+#include "ilbm_image.h"
+#include "open_picture.h"
+#include "scene_drawing.h"
 #include "view_geometry.h"
 
+#include <cstdint>
+
 extern GlWindow glWindow;
+extern IlbmImage ilbmImage;
 extern ViewGeometry viewGeometry;
 
+// The GL pixel state carried from resizeScene to drawScene, and the scene it was set up for.
+extern float pixelZoomX;
+extern float pixelZoomY;
+extern float rasterX;
+extern float rasterY;
+extern SceneLayout sceneLayout;
+
+extern int32_t pictureWidth;     // of the last successful load; never cleared
+extern int32_t pictureHeight;
+extern int32_t lastInnerWidth;   // inner size the last fit or reset gave the window
+extern int32_t lastInnerHeight;
+
+// Path last confirmed in the open dialog, the filter it preselects next time (one-based), and
+// what the last Open left open.
+extern char picturePath[PICTURE_PATH_SIZE];
+extern int32_t filterIndex;
+extern OpenedFile openedFile;
+
+// The picture operations the window code calls on the one picture.
 bool isLoaded();
 bool release();

@@ -1,34 +1,10 @@
-// Program entry and the global records. GlWindow is defined before IlbmImage in this one
-// translation unit so that it is constructed first and destroyed last: the picture frees its
-// buffers and writes its last trace line before the window, contexts and class are released.
-// A picture named on the command line (a file association, "Open with", a drop on the icon) is
-// opened once the window shows.
+// Program entry: the start-up steps in order, each failure reported by its box, the picture named
+// on the command line (a file association, "Open with", a drop on the icon) opened once the
+// window shows, then the main loop. The global records are in global_records.cpp.
 #include "command_line.h"
 #include "global_records.h"
+#include "message_box.h"
 #include "open_picture.h"
-
-GlWindow glWindow;
-IlbmImage ilbmImage;
-ViewGeometry viewGeometry;
-
-bool isLoaded()
-{
-    return ilbmImage.isLoaded();
-}
-
-bool release()
-{
-    return ilbmImage.release();
-}
-
-namespace {
-
-void startupBox(HWND owner, const char* text)
-{
-    MessageBoxA(owner, text, "Error", MB_OK | MB_ICONERROR);
-}
-
-}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
@@ -37,20 +13,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     glWindow.title = "Brackwen";
 
     if (!glWindow.registerWindowClass()) {
-        startupBox(glWindow.hWnd, "Failed to Register the Window Class!");
+        messageBox(glWindow.hWnd, "Failed to Register the Window Class!", "Error", BoxIcon::Error);
         return 0;
     }
     if (!glWindow.createGlWindow()) {
-        startupBox(glWindow.hWnd, "Failed to Create the Window!");
+        messageBox(glWindow.hWnd, "Failed to Create the Window!", "Error", BoxIcon::Error);
         return 0;
     }
     if (!glWindow.createRenderingContext()) {
-        startupBox(glWindow.hWnd, "Failed to Initialise the Rendering Context!");
+        messageBox(glWindow.hWnd, "Failed to Initialise the Rendering Context!", "Error",
+                   BoxIcon::Error);
         return 0;
     }
     if (!initGL()) {
-        MessageBoxA(NULL, "Failed to Initialise the OpenGL program!", "Error",
-                    MB_OK | MB_ICONWARNING);
+        messageBox(NULL, "Failed to Initialise the OpenGL program!", "Error", BoxIcon::Warning);
         return 0;
     }
     ShowWindow(glWindow.hWnd, SW_SHOW);

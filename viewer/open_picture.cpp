@@ -1,6 +1,6 @@
-// The open dialog and the Open sequence: the picture, the window title, the two picture items of
-// the menu, the window fit and the repaint follow each Open the same way, whichever way the path
-// came (dialog, command line, drop).
+// The Open sequence: the picture, the window title, the two picture items of the menu, the window
+// fit and the repaint follow each Open the same way, whichever way the path came (the open
+// dialog, the command line, a drop).
 #include "open_picture.h"
 
 #include "error_box.h"
@@ -10,25 +10,9 @@
 
 #include <cstring>
 
-char picturePath[PICTURE_PATH_SIZE] = {};
-int32_t filterIndex = 1;
-OpenedFile openedFile = OpenedFile::None;
-
 namespace {
 
 const char TITLE_SUFFIX[] = " - Brackwen";
-
-// Two filter pairs; the list ends in a second zero byte (the literal's own terminator).
-const char OPEN_FILTERS[] =
-    "Amiga Picture File (*.iff; *.lbm; *.ilbm)\0*.iff;*.lbm;*.ilbm\0"
-    "All Files (*.*)\0*.*\0";
-
-// The size of OPENFILENAMEA without pvReserved, dwReserved and FlagsEx (the record up to and
-// including lpTemplateName), as the 32-bit program has always passed it.
-constexpr DWORD OPEN_DIALOG_RECORD_SIZE = 76;
-static_assert(sizeof(void*) != 4 ||
-                  offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == OPEN_DIALOG_RECORD_SIZE,
-              "the record without its three trailing fields");
 
 // Title storage of its own: the longest path given plus the suffix, so no name can overrun it.
 void showPictureTitle(HWND window, const char* path)
@@ -137,28 +121,4 @@ void openDroppedPicture(HWND window, HDROP drop)
     if (length > 0 && length < GIVEN_PATH_SIZE) {
         openGivenPicture(window, path);
     }
-}
-
-bool GlWindow::chooseFile()
-{
-    char chosenPath[PICTURE_PATH_SIZE] = {};
-    OPENFILENAMEA dialog = {};
-    dialog.lStructSize = OPEN_DIALOG_RECORD_SIZE;
-    dialog.hwndOwner = hWnd;
-    dialog.hInstance = hInstance;
-    dialog.lpstrFilter = OPEN_FILTERS;
-    dialog.nFilterIndex = static_cast<DWORD>(filterIndex);
-    dialog.lpstrFile = chosenPath;
-    dialog.nMaxFile = PICTURE_PATH_SIZE - 1;
-    dialog.lpstrTitle = "Open Amiga IFF Picture File";
-    dialog.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-    dialog.lpstrDefExt = "iff";
-    if (!GetOpenFileNameA(&dialog)) {
-        return false;
-    }
-    // nMaxFile keeps the last byte zero; the copy stops there whatever the dialog wrote.
-    std::memcpy(picturePath, chosenPath, PICTURE_PATH_SIZE - 1);
-    picturePath[PICTURE_PATH_SIZE - 1] = '\0';
-    filterIndex = static_cast<int32_t>(dialog.nFilterIndex);
-    return picturePath[0] != '\0';
 }

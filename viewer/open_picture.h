@@ -1,4 +1,4 @@
-// Opening a picture: the open dialog, and the one Open sequence that the dialog, the command line
+// Opening a picture: the one Open sequence that the dialog, the command line
 // and a file dropped on the window all run (release, load, title, menu, fit or reset, repaint).
 #pragma once
 
@@ -7,11 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Path last confirmed in the open dialog (at most 254 characters and the zero) and the filter it
-// preselects next time, one-based.
+// Room for the path confirmed in the open dialog: at most 254 characters and the zero.
 constexpr size_t PICTURE_PATH_SIZE = 256;
-extern char picturePath[PICTURE_PATH_SIZE];
-extern int32_t filterIndex;
 
 // Room for a path from the command line or a drop; longer ones do not exist on Windows.
 constexpr size_t GIVEN_PATH_SIZE = 1024;
@@ -20,7 +17,6 @@ constexpr size_t GIVEN_PATH_SIZE = 1024;
 // so that its colours can be exported; the picture and palette commands act only while something
 // is open, whatever posts them.
 enum class OpenedFile { None, Picture, Palette };
-extern OpenedFile openedFile;
 
 // Loads into the view; true when a picture was loaded. A file that loads but holds no picture gets
 // its one box here and counts as a failure.

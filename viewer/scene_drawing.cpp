@@ -6,23 +6,7 @@
 #include "global_records.h"
 #include "visible_part.h"
 
-float pixelZoomX = 0.0f;
-float pixelZoomY = 0.0f;
-float rasterX = 0.0f;
-float rasterY = 0.0f;
-
 namespace {
-
-// The scene the last resizeScene set up: the client size, the lower-left corner of the centred
-// zoomed picture in it, and the zoom.
-struct SceneLayout {
-    int32_t width;
-    int32_t height;
-    int32_t pictureX;
-    int32_t pictureY;
-    int32_t zoom;
-};
-SceneLayout sceneLayout = {0, 0, 0, 0, 1};
 
 // The viewport starts at the lower-left corner of the first picture pixel drawn, so the raster
 // position at the projection's origin lies there: never more than zoom - 1 pixels outside the

@@ -1,6 +1,7 @@
 // The view geometry record and the arithmetic of the window fit, the size reset, the viewport
 // shift and the zoom steps, as plain functions with no Windows or GL call in them: the Win32 and
-// GL wrappers in scene.cpp feed them and apply their results, and native tests run them directly.
+// GL wrappers (view_window.cpp, scene_drawing.cpp) feed them and apply their results, and native
+// tests run them directly.
 #pragma once
 
 #include <cstdint>

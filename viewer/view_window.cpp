@@ -4,28 +4,12 @@
 
 #include "global_records.h"
 
-int32_t pictureWidth = 0;
-int32_t pictureHeight = 0;
-int32_t lastInnerWidth = START_CLIENT_WIDTH;
-int32_t lastInnerHeight = START_CLIENT_HEIGHT;
-
 namespace {
 
 void moveWindowTo(HWND window, const ViewGeometry& geometry)
 {
     MoveWindow(window, geometry.windowX, geometry.windowY, geometry.windowWidth,
                geometry.windowHeight, TRUE);
-}
-
-// A zoom step that changed something refits the window (whose size notification sets the
-// viewport and pixel zoom) and redraws.
-void applyZoom(HWND window, int32_t zoom)
-{
-    if (zoom != viewGeometry.zoom) {
-        viewGeometry.zoom = zoom;
-        fitWindowToPicture(window, viewGeometry);
-        drawScene();
-    }
 }
 
 }  // namespace
@@ -61,16 +45,15 @@ void clientResized(uint32_t width, uint32_t height)
     resizeScene(viewGeometry.clientWidth, viewGeometry.clientHeight, viewGeometry);
 }
 
-bool GlWindow::zoomByKey(WPARAM virtualKey)
+// A zoom step that changed something refits the window (whose size notification sets the
+// viewport and pixel zoom) and redraws.
+void applyZoom(HWND window, int32_t zoom)
 {
-    applyZoom(hWnd, zoomAfterKey(viewGeometry.zoom, virtualKey));
-    return true;
-}
-
-bool GlWindow::zoomByWheel(uint16_t wheelDelta)
-{
-    applyZoom(hWnd, zoomAfterWheel(viewGeometry.zoom, wheelDelta));
-    return true;
+    if (zoom != viewGeometry.zoom) {
+        viewGeometry.zoom = zoom;
+        fitWindowToPicture(window, viewGeometry);
+        drawScene();
+    }
 }
 
 void resetZoom(HWND window)

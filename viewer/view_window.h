@@ -9,12 +9,9 @@
 
 #include <cstdint>
 
-extern int32_t pictureWidth;     // of the last successful load; never cleared
-extern int32_t pictureHeight;
-extern int32_t lastInnerWidth;   // inner size the last fit or reset gave the window
-extern int32_t lastInnerHeight;
-
 bool fitWindowToPicture(HWND window, ViewGeometry& geometry);
 bool resetWindowSize(HWND window, ViewGeometry& geometry);
 void clientResized(uint32_t width, uint32_t height);
 void resetZoom(HWND window);
+// A zoom step's result: when it differs from the zoom now, the window is refitted and redrawn.
+void applyZoom(HWND window, int32_t zoom);

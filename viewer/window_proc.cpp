@@ -1,11 +1,9 @@
-// The main window's procedure and the menu commands: turns the few messages the viewer acts on
-// into calls on the picture, the window, the view geometry and the Open sequence.
+// The main window's procedure: a table that turns the few messages the viewer acts on into calls
+// on the window record (menu commands, zoom), the view, the repaint and the Open of a drop.
 #include "gl_window.h"
 
-#include "dialogs.h"
 #include "global_records.h"
 #include "open_picture.h"
-#include "resource.h"
 #include "view_window.h"
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -55,38 +53,4 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
-}
-
-// The picture and palette commands act only on what an Open left open: the menu grays them
-// otherwise, and a command posted past the menu must not show or export another file's data.
-bool GlWindow::handleCommand(WORD command)
-{
-    switch (command) {
-    case CMD_OPEN:
-        if (chooseFile()) {
-            openPicture(hWnd, picturePath);
-        }
-        break;
-    case CMD_PROPERTIES:
-        if (openedFile != OpenedFile::None) {
-            DialogBoxParamA(hInstance, "ILBM_Prop", hWnd, propertiesDialogProc, 0);
-        }
-        break;
-    case CMD_EXIT:
-        PostQuitMessage(0);
-        break;
-    case CMD_ABOUT:
-        DialogBoxParamA(hInstance, "AboutBox", hWnd, aboutDialogProc, 0);
-        break;
-    case CMD_EXPORT_PALETTE_16:
-        if (openedFile != OpenedFile::None && ilbmImage.exportPalette()) {
-            MessageBoxA(NULL, "RAW palette data created successfully!", "Woohoo!!",
-                        MB_OK | MB_ICONINFORMATION);
-        }
-        break;
-    default:
-        // 40004 to 40008 stay grayed and have no action.
-        break;
-    }
-    return true;
 }

@@ -1,0 +1,33 @@
+// The definitions of global_records.h, in one translation unit so that their order is their
+// construction order: GlWindow first and so destroyed last, after the picture has freed its
+// buffers and written its last trace line; then the picture, the geometry and the rest.
+#include "global_records.h"
+
+GlWindow glWindow;
+IlbmImage ilbmImage;
+ViewGeometry viewGeometry;
+
+float pixelZoomX = 0.0f;
+float pixelZoomY = 0.0f;
+float rasterX = 0.0f;
+float rasterY = 0.0f;
+SceneLayout sceneLayout = {0, 0, 0, 0, 1};
+
+int32_t pictureWidth = 0;
+int32_t pictureHeight = 0;
+int32_t lastInnerWidth = START_CLIENT_WIDTH;
+int32_t lastInnerHeight = START_CLIENT_HEIGHT;
+
+char picturePath[PICTURE_PATH_SIZE] = {};
+int32_t filterIndex = 1;
+OpenedFile openedFile = OpenedFile::None;
+
+bool isLoaded()
+{
+    return ilbmImage.isLoaded();
+}
+
+bool release()
+{
+    return ilbmImage.release();
+}

@@ -1,0 +1,19 @@
+// The viewer's one message box, and the decoder's and export's report seam (error_box.h) on it:
+// their boxes have no owner window, so the main window keeps working while one is up.
+#include "message_box.h"
+
+void messageBox(HWND owner, const char* text, const char* caption, BoxIcon icon)
+{
+    UINT iconStyle = MB_ICONERROR;
+    if (icon == BoxIcon::Warning) {
+        iconStyle = MB_ICONWARNING;
+    } else if (icon == BoxIcon::Information) {
+        iconStyle = MB_ICONINFORMATION;
+    }
+    MessageBoxA(owner, text, caption, MB_OK | iconStyle);
+}
+
+void showMessageBox(const char* text, const char* caption, BoxIcon icon)
+{
+    messageBox(NULL, text, caption, icon);
+}
