@@ -9,7 +9,7 @@
 // command W ID, key W VK, wheel W DELTA, rbutton W, set-text W ID TEXT, get-text W ID,
 // click W ID, send-item W ID MSG [WPARAM [LPARAM]], notify W ID CODE, wait-gone W [ms],
 // wait-exit W [ms], fence W [ms], invalidate W, lock PATH, unlock, metrics, sleep MS,
-// click-until-shown W ID W MS X Y RRGGBB [X Y RRGGBB ...].
+// click-until-shown W ID W MS X Y RRGGBB [X Y RRGGBB ...], dpi-awareness W.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -391,6 +391,24 @@ std::string runCommand(const std::vector<std::string>& words)
                       frame.left, frame.top, frame.right, frame.bottom,
                       GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK));
         return buffer;
+    }
+    if (name == "dpi-awareness" && needs(1)) {  // dpi-awareness W: 0 unaware, 1 system, 2 per monitor
+        // Looked up at run time: Windows before 10 (1607) has neither function.
+        using WindowContext = HANDLE(WINAPI*)(HWND);
+        using AwarenessOf = int(WINAPI*)(HANDLE);
+        HMODULE user32 = GetModuleHandleA("user32.dll");
+        auto windowContext = reinterpret_cast<WindowContext>(
+            reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+        auto awarenessOf = reinterpret_cast<AwarenessOf>(
+            reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+        HWND window = parseWindow(arg(1));
+        if (!windowContext || !awarenessOf) {
+            return "error no per-window DPI awareness on this system";
+        }
+        if (!IsWindow(window)) {
+            return "error no window";
+        }
+        return "ok " + std::to_string(awarenessOf(windowContext(window)));
     }
     if (name == "sleep" && needs(1)) {
         Sleep(parseNumber(arg(1)));

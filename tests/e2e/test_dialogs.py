@@ -11,7 +11,8 @@ from pathlib import Path
 import pytest
 
 from harness import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, IDCANCEL, IDOK,
-                     MESSAGE_BOX_TEXT, ROOT, VK_ESCAPE, WM_COMMAND, Findings, check, poll)
+                     MESSAGE_BOX_TEXT, PER_MONITOR_DPI_AWARE, ROOT, VK_ESCAPE, WM_COMMAND, Findings,
+                     check, poll)
 from ilbm_writer import ilbm
 
 PROPERTIES_CAPTION = "ILBM Image Properties"
@@ -277,6 +278,8 @@ def test_about_box(viewer):
     for field, name in ABOUT_FIELDS.items():
         findings.equal(f"field {field} ({name})", got[field], wanted[name])
     print(f"About box: vendor {got[1031]!r}, renderer {got[1030]!r}, version {got[1032]!r}")
+    findings.equal("the About box's DPI awareness", viewer.driver.cmd("dpi-awareness", dialog),
+                   PER_MONITOR_DPI_AWARE)
     findings.true(poll(lambda: logo_shown(viewer, dialog)), "the logo bitmap is not shown")
     save_dialog_shot(viewer, dialog, "screenshot-about.png")
     check_only_ok_closes(viewer, dialog, findings, "About box")

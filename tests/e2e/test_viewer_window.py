@@ -4,7 +4,8 @@ the open dialog's cancel and filter, a header behind the body, the longest paths
 the exit code and last trace line of Exit and the close box."""
 
 from harness import (CMD_EXIT, FILE_NAME_BOX, IDCANCEL, IDOK, MENU_AT_START, MESSAGE_BOX_TEXT,
-                     SC_CLOSE, TITLE, VK_NEXT, VK_PRIOR, WM_SYSCOMMAND, Picture, check,
+                     PER_MONITOR_DPI_AWARE, SC_CLOSE, TITLE, VK_NEXT, VK_PRIOR, WM_SYSCOMMAND,
+                     Picture, check,
                      windows_path)
 from ilbm_writer import bmhd, form, ilbm
 from sample_pictures import SAMPLES, palette_rgb
@@ -13,6 +14,9 @@ from sample_pictures import SAMPLES, palette_rgb
 def test_start_up(viewer):
     viewer.start_viewer()
     check(viewer.title() == TITLE, f"title {viewer.title()!r}")
+    # The manifest makes the process per-monitor DPI aware, so Windows never stretches its pixels.
+    awareness = viewer.driver.cmd("dpi-awareness", viewer.hwnd)
+    check(awareness == PER_MONITOR_DPI_AWARE, f"the window's DPI awareness is {awareness}")
     viewer.check_window(viewer.start_window(), "start-up")
     viewer.check_client_shows(None, 1, "black client area at start")
     for index, wanted in enumerate(MENU_AT_START):
