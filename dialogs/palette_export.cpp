@@ -6,27 +6,17 @@
 
 #include <fstream>
 
-namespace {
-
-bool fail(const char* text)
-{
-    showMessageBox(text, "Error", BoxIcon::Error);
-    return false;
-}
-
-} // namespace
-
 bool IlbmImage::exportPalette() const
 {
     // Without a colour map of its own there is no palette to write, and an existing file must
     // not be replaced by an empty one.
     const size_t entries = coloursHeld();
     if (viewMode != VIEWMODE_NORMAL || bitplanes != 4 || entries == 0) {
-        return fail("Only ILBM palettes with 16 colours can be exported!");
+        return failWithBox(MESSAGE_EXPORT_REFUSED);
     }
     std::ofstream output("palette.dat", std::ios::out | std::ios::binary | std::ios::trunc);
     if (!output) {
-        return fail("Failed to open or create the output file!");
+        return failWithBox(MESSAGE_EXPORT_OPEN_FAILED);
     }
     for (size_t i = 0; i < entries; ++i) {
         const unsigned char* entry = colourMap + 3 * i;
@@ -36,14 +26,14 @@ bool IlbmImage::exportPalette() const
         };
         output.write(record, 2);
         if (!output.good()) {
-            return fail("A problem occured during the file-write process!");
+            return failWithBox(MESSAGE_EXPORT_WRITE_FAILED);
         }
     }
     // The stream holds a short palette until it is flushed: a full disk only shows here, and must not
     // pass for success.
     output.flush();
     if (!output.good()) {
-        return fail("A problem occured during the file-write process!");
+        return failWithBox(MESSAGE_EXPORT_WRITE_FAILED);
     }
     output.close();
     return true;

@@ -245,7 +245,7 @@ struct CollectedPicture : PictureSink {
     std::vector<unsigned char> rows;
 
     size_t stride() const { return 3 * static_cast<size_t>(width) + width % 4; }
-    void startPicture(const IlbmImage& header) override
+    void startPicture(const BitmapHeader& header) override
     {
         started = true;
         width = header.width;
@@ -355,8 +355,9 @@ void showMessageBox(const char* text, const char* caption, BoxIcon icon)
     ++boxesShown;
     lastBoxText = text != nullptr ? text : "";
     lastBoxCaption = caption != nullptr ? caption : "";
-    const bool captionOk = caption != nullptr && (std::strcmp(caption, "Error") == 0 ||
-                                                  std::strncmp(caption, "IFF TYPE: ", 10) == 0);
+    const bool captionOk =
+        caption != nullptr && (std::strcmp(caption, CAPTION_ERROR) == 0 ||
+                               std::strncmp(caption, CAPTION_OTHER_FORM_TYPE, std::strlen(CAPTION_OTHER_FORM_TYPE)) == 0);
     if (!captionOk || text == nullptr || *text == '\0' || icon != BoxIcon::Error) {
         boxContractBroken = true;
     }

@@ -8,25 +8,15 @@
 #include "allocation.h"
 #include "trace.h"
 
-namespace {
-
-bool fail(const char* text)
-{
-    showMessageBox(text, "Error", BoxIcon::Error);
-    return false;
-}
-
-} // namespace
-
 bool IlbmImage::readBody(uint32_t chunkLength, FileReader& file)
 {
     unsigned char* body = allocateBuffer(chunkLength);
     storeBodyData(body, chunkLength);
     if (body == nullptr) {
-        return fail("Couldn't allocate RAM for the IFF image data!");
+        return failWithBox(MESSAGE_BODY_ALLOCATION);
     }
     if (file.read(body, chunkLength) != chunkLength) {
-        return fail("Unable to load the IFF image data into allocated RAM!");
+        return failWithBox(MESSAGE_BODY_UNREADABLE);
     }
     traceLine("IFF image data has been successfully read!! ");
     return true;
@@ -34,15 +24,13 @@ bool IlbmImage::readBody(uint32_t chunkLength, FileReader& file)
 
 bool IlbmImage::unpackByteRun1(uint32_t, FileReader& file)
 {
-    const uint64_t rowBytes = (static_cast<uint64_t>(width) + 15) / 16 * 2;
-    const uint64_t planesPerRow = static_cast<uint64_t>(bitplanes) + (masking == 1 ? 1 : 0);
-    const uint64_t unpackedSize = static_cast<uint64_t>(height) * planesPerRow * rowBytes;
+    const uint64_t unpackedSize = unpackedBodyBytes(header());
 
     // Not cleared: both readers fill the whole buffer before the body is ever converted.
     unsigned char* body = allocateBuffer(unpackedSize);
     storeBodyData(body, static_cast<size_t>(unpackedSize));
     if (body == nullptr) {
-        return fail("Couldn't allocate RAM for the packed IFF image data!");
+        return failWithBox(MESSAGE_PACKED_BODY_ALLOCATION);
     }
 
     // The size fits size_t here: it passed the allocation limit.

@@ -8,6 +8,7 @@
 #include "conversion_plan.h"
 #include "error_box.h"
 #include "file_reader.h"
+#include "picture_decoding.h"
 #include "picture_sink.h"
 #include "row_converter.h"
 #include "trace.h"
@@ -15,12 +16,6 @@
 #include <cstring>
 
 namespace {
-
-bool fail(const char* text)
-{
-    showMessageBox(text, "Error", BoxIcon::Error);
-    return false;
-}
 
 // Bytes past a source row's end that the unpacker may overwrite, so that it copies every run of the
 // row in whole blocks.
@@ -54,22 +49,21 @@ unsigned char* rowFor(PictureSink& sink, unsigned char* ownRow, uint64_t stride)
 
 bool IlbmImage::streamBody(uint32_t chunkLength, FileReader& file, PictureSink& sink)
 {
-    const bool packed = compression == 1;
+    const bool packed = compression == COMPRESSION_BYTE_RUN1;
     ConversionPlan plan;
-    plan.prepare(*this, chunkLength);
+    preparePlan(plan, *this, chunkLength);
     // What the held readers would allocate: the chunk as stored, or the whole unpacked body.
     const uint64_t heldBody = packed ? static_cast<uint64_t>(height) * plan.sourceRowBytes : chunkLength;
-    const char* const bodyTooLarge =
-        packed ? "Couldn't allocate RAM for the packed IFF image data!" : "Couldn't allocate RAM for the IFF image data!";
+    const char* const bodyTooLarge = packed ? MESSAGE_PACKED_BODY_ALLOCATION : MESSAGE_BODY_ALLOCATION;
     RowBuffers buffers;
     if (!allocationAllowed(heldBody) || !buffers.allocate(plan.sourceRowBytes, plan.rgbStride)) {
-        return fail(bodyTooLarge);
+        return failWithBox(bodyTooLarge);
     }
     // A picture the held path could not allocate is still read whole first, as the held path reads it.
     RowConverter rows;
     const bool converting = allocationAllowed(plan.rgbSize) && rows.start(plan);
     if (converting) {
-        sink.startPicture(*this);
+        sink.startPicture(plan.header);
     }
     const size_t rowBytes = static_cast<size_t>(plan.sourceRowBytes);
 
@@ -94,7 +88,7 @@ bool IlbmImage::streamBody(uint32_t chunkLength, FileReader& file, PictureSink& 
         for (uint64_t row = 0; converting && row < plan.rowCount; ++row) {
             const size_t want = left < rowBytes ? static_cast<size_t>(left) : rowBytes;
             if (file.read(buffers.source, want) != want) {
-                return fail("Unable to load the IFF image data into allocated RAM!");
+                return failWithBox(MESSAGE_BODY_UNREADABLE);
             }
             left -= want;
             unsigned char* out = rowFor(sink, buffers.rgb, plan.rgbStride);
@@ -102,16 +96,16 @@ bool IlbmImage::streamBody(uint32_t chunkLength, FileReader& file, PictureSink& 
             sink.takeRow(out);
         }
         if (file.discard(left) != left) {
-            return fail("Unable to load the IFF image data into allocated RAM!");
+            return failWithBox(MESSAGE_BODY_UNREADABLE);
         }
         traceLine("IFF image data has been successfully read!! ");
     }
 
-    if (bitplanes == 24 && !allocateDeepTable()) {
+    if (bitplanes == DEEP_PLANES && !allocateDeepTable()) {
         return false;
     }
     if (!converting) {
-        return fail("Couldn't allocate RAM for the 24-bit IFF image data!");
+        return failWithBox(MESSAGE_RGB_ALLOCATION);
     }
     // Rows that no source row reached are black, as in the held picture.
     for (uint64_t row = plan.rowCount; row < height; ++row) {

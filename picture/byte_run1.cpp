@@ -9,12 +9,6 @@
 
 namespace {
 
-bool fail(const char* text)
-{
-    showMessageBox(text, "Error", BoxIcon::Error);
-    return false;
-}
-
 // The longest run reads 129 bytes and writes 128.
 constexpr size_t MAX_RUN_INPUT = 129;
 constexpr size_t BLOCK = 16;
@@ -94,7 +88,7 @@ bool ByteRun1Unpacker::unpack(FileReader& file, unsigned char* out, size_t count
     while (i < count) {
         if (literalLeft != 0) {
             if (file.buffered() == 0 && !file.refill()) {
-                return fail("Unable to read a RAW byte into pack_buffer!");
+                return failWithBox(MESSAGE_LITERAL_BYTE_UNREADABLE);
             }
             size_t take = file.buffered() < literalLeft ? file.buffered() : literalLeft;
             if (take > count - i) {
@@ -123,13 +117,13 @@ bool ByteRun1Unpacker::unpack(FileReader& file, unsigned char* out, size_t count
         nearTheEnd = false;
         unsigned char control;
         if (!file.readByte(control)) {
-            return fail("Unable to read one of the compressed bytes!");
+            return failWithBox(MESSAGE_CONTROL_BYTE_UNREADABLE);
         }
         if (control < 128) {
             literalLeft = static_cast<size_t>(control) + 1;
         } else if (control > 128) {
             if (!file.readByte(repeatValue)) {
-                return fail("Unable to read an RLE byte into pack_buffer!");
+                return failWithBox(MESSAGE_REPEAT_BYTE_UNREADABLE);
             }
             repeatLeft = 257 - static_cast<size_t>(control);
         }
@@ -143,7 +137,7 @@ bool ByteRun1Unpacker::finish(FileReader& file)
     // A literal run that crosses the end is still read whole; only its bytes below the end are kept.
     while (literalLeft != 0) {
         if (file.buffered() == 0 && !file.refill()) {
-            return fail("Unable to read a RAW byte into pack_buffer!");
+            return failWithBox(MESSAGE_LITERAL_BYTE_UNREADABLE);
         }
         const size_t take = file.buffered() < literalLeft ? file.buffered() : literalLeft;
         file.consume(take);

@@ -6,39 +6,15 @@
 #include "allocation.h"
 #include "trace.h"
 
-
-namespace {
-
-bool fail(const char* text)
-{
-    showMessageBox(text, "Error", BoxIcon::Error);
-    return false;
-}
-
-} // namespace
-
 bool IlbmImage::readBitmapHeader(FileReader& file)
 {
-    unsigned char header[20];
-    if (file.read(header, sizeof header) != sizeof header) {
-        return fail("Unable to read the ILBM file's bitmap header!");
+    unsigned char bytes[BITMAP_HEADER_BYTES];
+    if (file.read(bytes, sizeof bytes) != sizeof bytes) {
+        return failWithBox(MESSAGE_HEADER_UNREADABLE);
     }
-    width = fromBigEndian16(header + 0);
-    height = fromBigEndian16(header + 2);
-    x = static_cast<int32_t>(fromBigEndian16(header + 4));
-    y = static_cast<int32_t>(fromBigEndian16(header + 6));
-    bitplanes = header[8];
-    masking = header[9];
-    compression = header[10];
-    pad = header[11];
-    transColour = fromBigEndian16(header + 12);
-    xAspect = header[14];
-    yAspect = header[15];
-    pageWidth = static_cast<int32_t>(fromBigEndian16(header + 16));
-    pageHeight = static_cast<int32_t>(fromBigEndian16(header + 18));
-
+    storeHeader(parseBitmapHeader(bytes));
     if (width == 0 || height == 0 || bitplanes == 0) {
-        return fail("Width, Height or Bitplane bytes are possibly corrupted!");
+        return failWithBox(MESSAGE_HEADER_CORRUPTED);
     }
     traceLine("IFF Width = ", width);
     traceLine("IFF Height = ", height);
@@ -65,12 +41,12 @@ bool IlbmImage::readColourMap(uint32_t chunkLength, FileReader& file)
     unsigned char* map = allocateClearedBuffer(mapSize);
     storeColourMap(map, mapSize);
     if (map == nullptr) {
-        return fail("Couldn't allocate memory for the Colour Map data!");
+        return failWithBox(MESSAGE_COLOUR_MAP_ALLOCATION);
     }
     const size_t got = file.read(map, mapSize);
     const uint64_t rest = chunkLength - mapSize;
     if (got != mapSize || file.discard(rest) != rest) {
-        return fail("Unable to read the ILBM file's Colour Map!");
+        return failWithBox(MESSAGE_COLOUR_MAP_UNREADABLE);
     }
     traceLine("IFF ", numColours, " Colour Map data has been successfully read!");
     return true;
@@ -80,16 +56,8 @@ bool IlbmImage::readDisplayMode(uint32_t, FileReader& file)
 {
     unsigned char bytes[4];
     if (file.read(bytes, 4) != 4) {
-        return fail("Unable to read the IFF file's CAMG flag data!");
+        return failWithBox(MESSAGE_CAMG_UNREADABLE);
     }
-    const uint32_t modeWord = fromBigEndian32(bytes);
-    const uint32_t HOLD_AND_MODIFY = 0x800;
-    const uint32_t EXTRA_HALF_BRITE = 0x80;
-    if (modeWord & HOLD_AND_MODIFY) {
-        viewMode = bitplanes == 8 ? VIEWMODE_HAM8 : VIEWMODE_HAM6;
-    }
-    if (modeWord & EXTRA_HALF_BRITE) {
-        viewMode = VIEWMODE_EHB;
-    }
+    viewMode = viewModeAfterCamg(fromBigEndian32(bytes), bitplanes, viewMode);
     return true;
 }

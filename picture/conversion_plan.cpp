@@ -3,8 +3,6 @@
 // the pixels follow and the tables of the route its rows take.
 #include "conversion_plan.h"
 
-#include "ilbm_image.h"
-
 namespace {
 
 unsigned char shiftOf(unsigned weight)
@@ -19,17 +17,17 @@ unsigned char shiftOf(unsigned weight)
     return shift;
 }
 
-int32_t followedMode(const IlbmImage& image)
+int32_t followedMode(uint32_t bitplanes, int32_t viewMode)
 {
     // A 24-plane picture carries its colours itself, whatever its CAMG says.
-    if (image.bitplanes == 24) {
+    if (bitplanes == DEEP_PLANES) {
         return VIEWMODE_NORMAL;
     }
-    switch (image.viewMode) {
+    switch (viewMode) {
     case VIEWMODE_HAM6:
     case VIEWMODE_HAM8:
     case VIEWMODE_EHB:
-        return image.viewMode;
+        return viewMode;
     default:
         return VIEWMODE_NORMAL;
     }
@@ -37,25 +35,25 @@ int32_t followedMode(const IlbmImage& image)
 
 } // namespace
 
-void ConversionPlan::prepare(const IlbmImage& image, uint32_t bodyLength)
+void ConversionPlan::prepare(const BitmapHeader& bitmapHeader, int32_t pictureViewMode,
+                             const unsigned char* colourMap, uint32_t colourEntries, uint32_t bodyLength)
 {
-    width = image.width;
-    height = image.height;
-    bitplanes = image.bitplanes;
-    viewMode = followedMode(image);
+    header = bitmapHeader;
+    width = header.width;
+    height = header.height;
+    bitplanes = header.bitplanes;
+    viewMode = followedMode(bitplanes, pictureViewMode);
 
-    const uint64_t wordsPerRow = (static_cast<uint64_t>(width) + 15) / 16;
-    planeRowBytes = 2 * wordsPerRow;
+    planeRowBytes = ::planeRowBytes(width);
     imageRowBytes = static_cast<uint64_t>(bitplanes) * planeRowBytes;
-    sourceRowBytes = imageRowBytes;
-    uint64_t sourceTotal = image.compression == 1 ? height * sourceRowBytes : bodyLength;
-    if (image.masking == 1) {
-        sourceRowBytes = (static_cast<uint64_t>(bitplanes) + 1) * planeRowBytes;
-        sourceTotal = height * sourceRowBytes;
-    }
+    sourceRowBytes = ::sourceRowBytes(header);
+    // A packed body, and every body with a mask plane, is height rows; a plain one what it holds.
+    const uint64_t sourceTotal = header.compression == COMPRESSION_BYTE_RUN1 || header.masking == MASKING_HAS_MASK
+                                     ? unpackedBodyBytes(header)
+                                     : bodyLength;
     // The row pad always follows this picture's own width, even for a BODY that came ahead of its
     // file's BMHD, so every row is a multiple of 4 bytes as glDrawPixels expects.
-    rgbStride = 3 * static_cast<uint64_t>(width) + width % 4;
+    rgbStride = rgbRowBytes(width);
     rgbSize = height * rgbStride;
 
     rowCount = 0;
@@ -69,7 +67,7 @@ void ConversionPlan::prepare(const IlbmImage& image, uint32_t bodyLength)
     }
 
     const bool ham = viewMode == VIEWMODE_HAM6 || viewMode == VIEWMODE_HAM8;
-    if (bitplanes == 24) {
+    if (bitplanes == DEEP_PLANES) {
         route = RowRoute::Deep;
     } else if (bitplanes <= 8) {
         route = ham ? RowRoute::HamTable : RowRoute::ColourTable;
@@ -77,8 +75,7 @@ void ConversionPlan::prepare(const IlbmImage& image, uint32_t bodyLength)
         route = RowRoute::PlaneByPlane;
     }
 
-    fillPalette(route == RowRoute::Deep ? nullptr : image.colourMap, image.colourMapSize, image.numColours,
-                palette);
+    fillPalette(route == RowRoute::Deep ? nullptr : colourMap, colourEntries, palette);
     if (ham) {
         fillHamEntries(viewMode, palette, hamEntries);
     }

@@ -1,13 +1,12 @@
-// The conversion plan: what converting one BODY needs, worked out once from the record before the
-// first row (the sizes, how many rows the body gives, the palettes and lookup tables), so that a
-// row is converted from the plan and the row's bytes alone.
+// The conversion plan: what converting one BODY needs, worked out once from the header, colour map
+// and view mode read before it (the sizes, how many rows the body gives, the palettes and lookup
+// tables), so that a row is converted from the plan and the row's bytes alone.
 #pragma once
 
+#include "ilbm_format.h"
 #include "pixel_rules.h"
 
 #include <cstdint>
-
-class IlbmImage;
 
 // How a picture's rows are made.
 enum class RowRoute {
@@ -20,6 +19,7 @@ enum class RowRoute {
 constexpr unsigned char NO_SHIFT = 0xFF;
 
 struct ConversionPlan {
+    BitmapHeader header;      // the bitmap header the body is converted with
     uint32_t width;
     uint32_t height;
     uint32_t bitplanes;
@@ -41,8 +41,9 @@ struct ConversionPlan {
     unsigned char indexShift[256];            // PlaneByPlane: where each plane's bit enters the
     unsigned char controlShift[256];          // index and the control value, or NO_SHIFT
 
-    // Works the plan out from the record's header fields, colour map and view mode, for a BODY whose
-    // chunk header gives bodyLength bytes (what a plain body holds; a packed one always unpacks to
-    // height rows).
-    void prepare(const IlbmImage& image, uint32_t bodyLength);
+    // Works the plan out for a BODY whose chunk header gives bodyLength bytes (what a plain body
+    // holds; a packed one always unpacks to height rows), from the header, the viewMode and the
+    // colourEntries entries of colourMap (none when it is null) read before it.
+    void prepare(const BitmapHeader& bitmapHeader, int32_t viewMode, const unsigned char* colourMap,
+                 uint32_t colourEntries, uint32_t bodyLength);
 };

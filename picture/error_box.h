@@ -3,6 +3,16 @@
 // standard-error one, the unit tests a recorder.
 #pragma once
 
+#include "decoder_messages.h"
+
 enum class BoxIcon { Error, Warning, Information };
 
 void showMessageBox(const char* text, const char* caption, BoxIcon icon);
+
+// A failure reported where it is detected: text in an error box captioned "Error". The false is
+// for the caller to pass up without a box of its own.
+inline bool failWithBox(const char* text)
+{
+    showMessageBox(text, CAPTION_ERROR, BoxIcon::Error);
+    return false;
+}

@@ -1,5 +1,5 @@
 // The IFF walk: checks the FORM header and hands each chunk to its reader in file order, writing
-// the running trace. Also the byte-order helpers the readers share.
+// the running trace.
 #include "ilbm_image.h"
 
 #include "error_box.h"
@@ -8,17 +8,6 @@
 
 #include <cstring>
 #include <string>
-
-uint32_t fromBigEndian32(const unsigned char bytes[4])
-{
-    return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
-           (static_cast<uint32_t>(bytes[2]) << 8) | static_cast<uint32_t>(bytes[3]);
-}
-
-uint32_t fromBigEndian16(const unsigned char bytes[2])
-{
-    return (static_cast<uint32_t>(bytes[0]) << 8) | static_cast<uint32_t>(bytes[1]);
-}
 
 namespace {
 
@@ -33,12 +22,6 @@ struct FourCharacterText {
     }
     bool is(const char* id) const { return std::memcmp(text, id, 4) == 0; }
 };
-
-bool fail(const char* text)
-{
-    showMessageBox(text, "Error", BoxIcon::Error);
-    return false;
-}
 
 } // namespace
 
@@ -63,7 +46,7 @@ bool IlbmImage::loadFile(const char* path)
 {
     FileReader file;
     if (!file.open(path)) {
-        return fail("Failed to open the Amiga IFF file!");
+        return failWithBox(MESSAGE_OPEN_FAILED);
     }
     return loadFrom(file, path);
 }
@@ -72,7 +55,7 @@ bool IlbmImage::streamFile(const char* path, PictureSink& sink)
 {
     FileReader file;
     if (!file.open(path)) {
-        return fail("Failed to open the Amiga IFF file!");
+        return failWithBox(MESSAGE_OPEN_FAILED);
     }
     return loadFrom(file, path, &sink);
 }
@@ -84,25 +67,26 @@ bool IlbmImage::loadFrom(FileReader& file, const char* name, PictureSink* sink)
 
     unsigned char bytes[4];
     if (file.read(bytes, 4) != 4) {
-        return fail("Unable to read the IFF file's 'FORM' bytes!");
+        return failWithBox(MESSAGE_FORM_UNREADABLE);
     }
     if (std::memcmp(bytes, "FORM", 4) != 0) {
-        return fail("This file is not a proper IFF format file!");
+        return failWithBox(MESSAGE_NOT_IFF);
     }
     if (file.read(bytes, 4) != 4) {
-        return fail("Failed to read the IFF Form's Length!");
+        return failWithBox(MESSAGE_FORM_LENGTH_UNREADABLE);
     }
     const uint32_t formLength = fromBigEndian32(bytes);
     traceLine("IFF File Size = ", formLength + 8u, " bytes");
     traceLine("IFF Form Length = ", formLength, " bytes");
 
     if (file.read(bytes, 4) != 4) {
-        return fail("Unable to read the IFF file's Form Type!");
+        return failWithBox(MESSAGE_FORM_TYPE_UNREADABLE);
     }
     const FourCharacterText formType(bytes);
     if (!formType.is("ILBM")) {
-        const std::string text = std::string("This program cannot read ") + formType.text + " format IFF files!";
-        const std::string caption = std::string("IFF TYPE: ") + formType.text;
+        const std::string text =
+            std::string(MESSAGE_OTHER_FORM_TYPE_BEFORE) + formType.text + MESSAGE_OTHER_FORM_TYPE_AFTER;
+        const std::string caption = std::string(CAPTION_OTHER_FORM_TYPE) + formType.text;
         showMessageBox(text.c_str(), caption.c_str(), BoxIcon::Error);
         return false;
     }
@@ -115,12 +99,12 @@ bool IlbmImage::loadFrom(FileReader& file, const char* name, PictureSink* sink)
         traceEmptyLine();
         traceLine("IFF File Position = ", static_cast<uint32_t>(position));
         if (file.read(bytes, 4) != 4) {
-            return fail("Unable to read the next IFF header chunk!");
+            return failWithBox(MESSAGE_CHUNK_ID_UNREADABLE);
         }
         const FourCharacterText chunkId(bytes);
         traceLine("IFF Chunk = ", chunkId.text);
         if (file.read(bytes, 4) != 4) {
-            return fail("Unable to read the IFF file's chunk length!");
+            return failWithBox(MESSAGE_CHUNK_LENGTH_UNREADABLE);
         }
         const uint32_t chunkLength = fromBigEndian32(bytes);
         traceLine("IFF Chunk Length = ", chunkLength, " bytes");
@@ -138,7 +122,7 @@ bool IlbmImage::loadFrom(FileReader& file, const char* name, PictureSink* sink)
             if (sink != nullptr) {
                 ok = streamBody(chunkLength, file, *sink);
             } else {
-                ok = compression == 1 ? unpackByteRun1(chunkLength, file) : readBody(chunkLength, file);
+                ok = compression == COMPRESSION_BYTE_RUN1 ? unpackByteRun1(chunkLength, file) : readBody(chunkLength, file);
                 ok = ok && convertToRgb(chunkLength, width % 4);
             }
         } else {

@@ -68,7 +68,30 @@ bool IlbmImage::isLoaded() const
 
 size_t IlbmImage::rgbRowStride() const
 {
-    return static_cast<size_t>(rgbWidth) * 3 + rgbWidth % 4;
+    return static_cast<size_t>(rgbRowBytes(rgbWidth));
+}
+
+BitmapHeader IlbmImage::header() const
+{
+    return {width, height, x, y, bitplanes, masking, compression, pad, transColour, xAspect, yAspect,
+            pageWidth, pageHeight};
+}
+
+void IlbmImage::storeHeader(const BitmapHeader& value)
+{
+    width = value.width;
+    height = value.height;
+    x = value.x;
+    y = value.y;
+    bitplanes = value.bitplanes;
+    masking = value.masking;
+    compression = value.compression;
+    pad = value.pad;
+    transColour = value.transColour;
+    xAspect = value.xAspect;
+    yAspect = value.yAspect;
+    pageWidth = value.pageWidth;
+    pageHeight = value.pageHeight;
 }
 
 int32_t IlbmImage::getAttribute(const char* key) const

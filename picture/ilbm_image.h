@@ -3,6 +3,8 @@
 // The record owns its three buffers; storing a new buffer into a field frees the one it held.
 #pragma once
 
+#include "ilbm_format.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,13 +13,6 @@ class PictureSink;
 struct PixelContext;
 struct ConversionPlan;
 class RowConverter;
-
-enum : int32_t {
-    VIEWMODE_NORMAL = 0,
-    VIEWMODE_HAM6 = 1,
-    VIEWMODE_HAM8 = 2,
-    VIEWMODE_EHB = 3,
-};
 
 class IlbmImage {
 public:
@@ -78,6 +73,10 @@ public:
     // Bytes per RGB row of the converted picture: 3 x rgbWidth + rgbWidth mod 4, a multiple of 4.
     size_t rgbRowStride() const;
 
+    // The BMHD fields as one value, and the store of a header read.
+    BitmapHeader header() const;
+    void storeHeader(const BitmapHeader& header);
+
     // The walk's steps and readers; public so tests can drive them on a FileReader of their own.
     bool skipChunk(uint32_t chunkLength, FileReader& file);
     static void checkOddLength(uint32_t chunkLength, bool& padFlag);
@@ -110,6 +109,3 @@ private:
     void storeBodyData(unsigned char* buffer, size_t size);
     void storeRgbData(unsigned char* buffer, uint32_t pictureWidth, uint32_t pictureHeight);
 };
-
-uint32_t fromBigEndian32(const unsigned char bytes[4]);
-uint32_t fromBigEndian16(const unsigned char bytes[2]);

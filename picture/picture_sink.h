@@ -3,15 +3,15 @@
 // 3 x width pixel bytes (red, green, blue) and then zero pad bytes up to a multiple of 4.
 #pragma once
 
-#include <cstddef>
+#include "ilbm_format.h"
 
-class IlbmImage;
+#include <cstddef>
 
 class PictureSink {
 public:
     // A BODY's picture begins: header holds the bitmap header it is converted with, and header.height
     // rows follow. A later BODY begins another picture, which replaces this one.
-    virtual void startPicture(const IlbmImage& header) = 0;
+    virtual void startPicture(const BitmapHeader& header) = 0;
     // Where the next row may be converted in place (bytes of room), sparing a copy; null: the walk
     // converts into a row of its own. Either way the row then comes to takeRow.
     virtual unsigned char* rowSpace(size_t bytes) = 0;

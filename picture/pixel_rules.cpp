@@ -2,7 +2,7 @@
 // writers and lookup tables made from them.
 #include "pixel_rules.h"
 
-#include "ilbm_image.h"
+#include "ilbm_format.h"
 
 #include <cstring>
 
@@ -61,16 +61,11 @@ PixelSplit splitPixel(int32_t viewMode, unsigned bits)
     return split;
 }
 
-void fillPalette(const unsigned char* colourMap, size_t colourMapSize, uint32_t numColours,
-                 unsigned char* palette)
+void fillPalette(const unsigned char* colourMap, uint32_t entries, unsigned char* palette)
 {
     std::memset(palette, 0, PALETTE_BYTES);
     if (colourMap == nullptr) {
         return;
-    }
-    uint64_t entries = colourMapSize / 3;
-    if (entries > numColours) {
-        entries = numColours;
     }
     if (entries > PALETTE_ENTRIES) {
         entries = PALETTE_ENTRIES;

@@ -36,10 +36,9 @@ struct PixelSplit {
 };
 PixelSplit splitPixel(int32_t viewMode, unsigned bits);
 
-// The palette: the colour map's first entries (at most numColours and 256) in 4-byte entries, every
+// The palette: the colour map's first entries (at most 256 of its entries) in 4-byte entries, every
 // entry it does not hold black.
-void fillPalette(const unsigned char* colourMap, size_t colourMapSize, uint32_t numColours,
-                 unsigned char* palette);
+void fillPalette(const unsigned char* colourMap, uint32_t entries, unsigned char* palette);
 // The entries HAM's control value 0 takes: in HAM6 each component whose low 4 bits are not all 0 is
 // shifted left by 4 within 8 bits; HAM8 takes the palette as it is.
 void fillHamEntries(int32_t viewMode, const unsigned char* palette, unsigned char* entries);

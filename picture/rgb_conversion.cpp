@@ -6,6 +6,7 @@
 #include "allocation.h"
 #include "conversion_plan.h"
 #include "error_box.h"
+#include "picture_decoding.h"
 #include "pixel_rules.h"
 #include "row_converter.h"
 #include "trace.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t PIXELS_PER_WORD = 16;
 constexpr size_t DEEP_TABLE_BYTES = 48;
 
 // The deep table is brought up to date once, after the last row, with the words that the
@@ -50,13 +50,17 @@ bool movedOn(size_t& outputPosition, uint32_t n)
 
 } // namespace
 
+void preparePlan(ConversionPlan& plan, const IlbmImage& image, uint32_t bodyLength)
+{
+    plan.prepare(image.header(), image.viewMode, image.colourMap, image.coloursHeld(), bodyLength);
+}
+
 bool IlbmImage::allocateDeepTable()
 {
     unsigned char* table = allocateBuffer(DEEP_TABLE_BYTES);
     storeColourMap(table, DEEP_TABLE_BYTES);
     if (table == nullptr) {
-        showMessageBox("Couldn't allocate memory for the Colour Map data!", "Error", BoxIcon::Error);
-        return false;
+        return failWithBox(MESSAGE_COLOUR_MAP_ALLOCATION);
     }
     std::memset(table, 0, DEEP_TABLE_BYTES);
     return true;
@@ -105,8 +109,8 @@ bool IlbmImage::writeEhbPixels(const PixelContext& context, const unsigned char*
 bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
 {
     ConversionPlan plan;
-    plan.prepare(*this, bodyLength);
-    if (bitplanes == 24 && !allocateDeepTable()) {
+    preparePlan(plan, *this, bodyLength);
+    if (bitplanes == DEEP_PLANES && !allocateDeepTable()) {
         return false;
     }
     unsigned char* picture = allocateBuffer(plan.rgbSize);
@@ -114,8 +118,7 @@ bool IlbmImage::convertToRgb(uint32_t bodyLength, uint32_t)
     RowConverter rows;
     if (picture == nullptr || !rows.start(plan)) {
         storeRgbData(nullptr, 0, 0);
-        showMessageBox("Couldn't allocate RAM for the 24-bit IFF image data!", "Error", BoxIcon::Error);
-        return false;
+        return failWithBox(MESSAGE_RGB_ALLOCATION);
     }
 
     const size_t stride = static_cast<size_t>(plan.rgbStride);

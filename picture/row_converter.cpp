@@ -5,7 +5,7 @@
 
 #include "allocation.h"
 #include "host_byte_order.h"
-#include "ilbm_image.h"
+#include "ilbm_format.h"
 #include "plane_gathering.h"
 #include "simd_support.h"
 
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t PIXELS_PER_WORD = 16;
 // One byte per pixel held 8 to a word: control values taken modulo 4 in every pixel byte at once.
 constexpr uint64_t CONTROL_MASK = 0x0303030303030303ull;
 static_assert(CONTROL_VALUES == 4, "CONTROL_MASK keeps the low two bits");

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const OPEN_FAILED = "Failed to open the Amiga IFF file!";
-
 // Collects this thread's boxes for as long as it lives.
 struct BoxCollection {
     std::string lines;
@@ -56,7 +54,7 @@ bool convertFile(const FileConversion& conversion, ConversionFailure& failure)
     if (conversion.input == "-") {
         FileReader reader;
         loaded = reader.openStandardInput() ? image.loadFrom(reader, "-", &sink)
-                                            : (showMessageBox(OPEN_FAILED, "Error", BoxIcon::Error), false);
+                                            : failWithBox(MESSAGE_OPEN_FAILED);
     } else {
         loaded = image.streamFile(conversion.input.c_str(), sink);
     }

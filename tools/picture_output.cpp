@@ -2,7 +2,7 @@
 // picture, chosen here by the format; the end puts the file in place or sends it to standard output.
 #include "picture_output.h"
 
-#include "ilbm_image.h"
+#include "ilbm_format.h"
 #include "png_sink.h"
 #include "ppm_sink.h"
 #include "standard_output_copy.h"
@@ -51,7 +51,7 @@ bool PictureOutput::writable() const
            stream.error() == 0 && (encoder == nullptr || !encoder->failed());
 }
 
-void PictureOutput::startPicture(const IlbmImage& header)
+void PictureOutput::startPicture(const BitmapHeader& header)
 {
     hasPixels = header.width != 0 && header.height != 0;
     if (!created) {

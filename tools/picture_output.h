@@ -19,7 +19,7 @@ public:
     PictureOutput(const PictureOutput&) = delete;
     PictureOutput& operator=(const PictureOutput&) = delete;
 
-    void startPicture(const IlbmImage& header) override;
+    void startPicture(const BitmapHeader& header) override;
     unsigned char* rowSpace(size_t bytes) override;
     void takeRow(const unsigned char* row) override;
 

@@ -2,7 +2,7 @@
 // nothing with a destructor; its message becomes the encoder's failure.
 #include "png_sink.h"
 
-#include "ilbm_image.h"
+#include "ilbm_format.h"
 
 #include <png.h>
 
@@ -36,7 +36,7 @@ void onPngWrite(png_structp png, png_bytep data, size_t length)
 
 void onPngFlush(png_structp) {}
 
-bool startPng(PngState& state, WriteBehind& output, const IlbmImage& header)
+bool startPng(PngState& state, WriteBehind& output, const BitmapHeader& header)
 {
     if (setjmp(state.jump) != 0) return false;
     png_set_write_fn(state.png, &output, onPngWrite, onPngFlush);
@@ -75,7 +75,7 @@ PngSink::~PngSink()
     delete png;
 }
 
-void PngSink::startPicture(const IlbmImage& header)
+void PngSink::startPicture(const BitmapHeader& header)
 {
     png = new (std::nothrow) PngState;
     if (png == nullptr) {

@@ -11,7 +11,7 @@ public:
     explicit PngSink(WriteBehind& byteStream) : EncodingSink(byteStream) {}
     ~PngSink() override;
 
-    void startPicture(const IlbmImage& header) override;
+    void startPicture(const BitmapHeader& header) override;
     unsigned char* rowSpace(size_t) override { return nullptr; }
     void takeRow(const unsigned char* row) override;
     bool finish() override;

@@ -2,11 +2,11 @@
 // stream's buffer counts only its pixel bytes, so the next row overwrites the pad.
 #include "ppm_sink.h"
 
-#include "ilbm_image.h"
+#include "ilbm_format.h"
 
 #include <cstdio>
 
-void PpmSink::startPicture(const IlbmImage& header)
+void PpmSink::startPicture(const BitmapHeader& header)
 {
     char text[48];
     const int length = std::snprintf(text, sizeof text, "P6\n%lu %lu\n255\n", static_cast<unsigned long>(header.width),

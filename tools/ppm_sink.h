@@ -10,7 +10,7 @@ class PpmSink : public EncodingSink {
 public:
     explicit PpmSink(WriteBehind& byteStream) : EncodingSink(byteStream) {}
 
-    void startPicture(const IlbmImage& header) override;
+    void startPicture(const BitmapHeader& header) override;
     unsigned char* rowSpace(size_t bytes) override;
     void takeRow(const unsigned char* row) override;
     bool finish() override { return true; }

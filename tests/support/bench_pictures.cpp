@@ -158,7 +158,7 @@ bool writeBenchPicture(const BenchPicture& picture, const std::string& folder)
     if (picture.kind != BenchKind::Deep24) palette = makePalette(1u << std::min<uint32_t>(picture.planes, 8));
     if (ham) palette = makePalette(1u << hamIndexBits);
 
-    BitmapHeader header = bitmapHeader(static_cast<uint16_t>(width), static_cast<uint16_t>(picture.height),
+    BmhdChunk header = bitmapHeader(static_cast<uint16_t>(width), static_cast<uint16_t>(picture.height),
                                        static_cast<uint8_t>(picture.planes), picture.byteRun1 ? 1 : 0);
     header.pageWidth = static_cast<uint16_t>(width);
     header.pageHeight = static_cast<uint16_t>(picture.height);

@@ -30,7 +30,7 @@ inline void appendId(Bytes& out, const std::string& id)
     for (size_t i = 0; i < 4; ++i) out.push_back(i < id.size() ? static_cast<uint8_t>(id[i]) : 0);
 }
 
-struct BitmapHeader {
+struct BmhdChunk {
     uint16_t width = 16;
     uint16_t height = 16;
     uint16_t x = 0;
@@ -66,10 +66,10 @@ struct BitmapHeader {
 };
 
 // The header fields most tests vary; the rest keep their defaults.
-inline BitmapHeader bitmapHeader(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0,
+inline BmhdChunk bitmapHeader(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0,
                                  uint8_t masking = 0)
 {
-    BitmapHeader h;
+    BmhdChunk h;
     h.width = width;
     h.height = height;
     h.bitplanes = planes;
@@ -141,7 +141,7 @@ public:
         return raw(chunkBytes(id, data, declaredLength, padByte));
     }
 
-    IlbmBuilder& bmhd(const BitmapHeader& header) { return chunk("BMHD", header.bytes()); }
+    IlbmBuilder& bmhd(const BmhdChunk& header) { return chunk("BMHD", header.bytes()); }
     IlbmBuilder& cmap(const Bytes& rgbTriplets) { return chunk("CMAP", rgbTriplets); }
     IlbmBuilder& camg(uint32_t modeWord)
     {

@@ -19,7 +19,7 @@ TEST(ByteRun1, UnpackedSizeFromTheHeader)
     TempDir dir;
     struct Case {
         const char* name;
-        BitmapHeader h;
+        BmhdChunk h;
         size_t size;
     } cases[] = {
         {"width 320", bitmapHeader(320, 1, 1, 1), 40},  {"width 321", bitmapHeader(321, 1, 1, 1), 42},

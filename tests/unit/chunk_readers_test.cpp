@@ -22,10 +22,10 @@ std::vector<std::string> linesFrom(const std::string& trace, const std::string& 
     return {};
 }
 
-TEST(BitmapHeader, StandardHeaderTracesItsThirteenFields)
+TEST(BmhdChunk, StandardHeaderTracesItsThirteenFields)
 {
     TempDir dir;
-    BitmapHeader h = bitmapHeader(320, 256, 5, 1);
+    BmhdChunk h = bitmapHeader(320, 256, 5, 1);
     h.xAspect = 44;
     h.yAspect = 44;
     std::string path = IlbmBuilder().bmhd(h).write(dir.file("header.iff"));
@@ -42,10 +42,10 @@ TEST(BitmapHeader, StandardHeaderTracesItsThirteenFields)
     EXPECT_EQ(linesFrom(outcome.trace, "IFF Width = 320", 14), expected);
 }
 
-TEST(BitmapHeader, SixteenBitFieldsReadWithoutSign)
+TEST(BmhdChunk, SixteenBitFieldsReadWithoutSign)
 {
     TempDir dir;
-    BitmapHeader h = bitmapHeader(0xFFFF, 1, 1);
+    BmhdChunk h = bitmapHeader(0xFFFF, 1, 1);
     h.x = 0xFFFF;
     h.y = 0x8001;
     h.transColour = 0xFFFE;
@@ -72,12 +72,12 @@ TEST(BitmapHeader, SixteenBitFieldsReadWithoutSign)
     EXPECT_EQ(image.getAttribute("pageHeight"), 32768);
 }
 
-TEST(BitmapHeader, FailedCheckKeepsTheValuesAndWritesNoFieldLine)
+TEST(BmhdChunk, FailedCheckKeepsTheValuesAndWritesNoFieldLine)
 {
     TempDir dir;
     struct Case {
         const char* name;
-        BitmapHeader h;
+        BmhdChunk h;
     } cases[] = {
         {"width 0", bitmapHeader(0, 7, 3)},
         {"height 0", bitmapHeader(9, 0, 3)},
@@ -85,7 +85,7 @@ TEST(BitmapHeader, FailedCheckKeepsTheValuesAndWritesNoFieldLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BitmapHeader h = c.h;
+        BmhdChunk h = c.h;
         h.pageWidth = 1234;
         std::string path = IlbmBuilder().bmhd(h).write(dir.file("check.iff"));
         IlbmImage image;
@@ -102,7 +102,7 @@ TEST(BitmapHeader, FailedCheckKeepsTheValuesAndWritesNoFieldLine)
 }
 
 // Each row is 3 x width + width mod 4 bytes; the RGB size in the trace shows it.
-TEST(BitmapHeader, RowPadFollowsTheWidth)
+TEST(BmhdChunk, RowPadFollowsTheWidth)
 {
     TempDir dir;
     const std::pair<uint16_t, uint32_t> cases[] = {{320, 960}, {321, 964}, {322, 968}, {323, 972}, {1, 4}, {2, 8}, {3, 12}};
@@ -123,7 +123,7 @@ TEST(BitmapHeader, RowPadFollowsTheWidth)
 }
 
 // The reader takes 20 bytes whatever the chunk declares; the walk goes on behind them.
-TEST(BitmapHeader, DeclaredLengthOtherThan20)
+TEST(BmhdChunk, DeclaredLengthOtherThan20)
 {
     TempDir dir;
     Bytes h = bitmapHeader(4, 1, 1).bytes();

@@ -35,8 +35,8 @@ struct FailureCase {
 
 std::vector<FailureCase> failureCases()
 {
-    BitmapHeader h16 = bitmapHeader(16, 2, 1);
-    BitmapHeader packed = bitmapHeader(16, 2, 1, 1);
+    BmhdChunk h16 = bitmapHeader(16, 2, 1);
+    BmhdChunk packed = bitmapHeader(16, 2, 1, 1);
     return {
         {"empty file", {}, "Unable to read the IFF file's 'FORM' bytes!", "Error"},
         {"three bytes", text("FOR"), "Unable to read the IFF file's 'FORM' bytes!", "Error"},
@@ -140,7 +140,7 @@ TEST(Walk, EarlyFailuresKeepTheTraceWrittenBeforeThem)
 TEST(Walk, TypicalFileWritesTheWholeTrace)
 {
     TempDir dir;
-    BitmapHeader h = bitmapHeader(16, 16, 5, 1);
+    BmhdChunk h = bitmapHeader(16, 16, 5, 1);
     h.xAspect = 44;
     h.yAspect = 44;
     // 160 unpacked bytes from exactly 120 packed ones: a literal of 117 and a repeat of 43.
@@ -376,7 +376,7 @@ TEST(Walk, LargeChunksReadAcrossBufferEdges)
     });
     for (bool packed : {false, true}) {
         SCOPED_TRACE(packed ? "packed body" : "plain body");
-        BitmapHeader h = bitmapHeader(width, height, 8, packed ? 1 : 0);
+        BmhdChunk h = bitmapHeader(width, height, 8, packed ? 1 : 0);
         Bytes file = IlbmBuilder()
                          .chunk("ANNO", annotation)
                          .bmhd(h)

@@ -28,7 +28,7 @@ public:
 
     Bytes next(std::string& description)
     {
-        BitmapHeader h;
+        BmhdChunk h;
         h.width = uint16_t(pick(1, limits_.maxWidth));
         h.height = uint16_t(pick(1, limits_.maxHeight));
         static const uint8_t favoured[] = {24, 24, 6, 6, 8, 8, 5, 4, 1};
@@ -58,7 +58,7 @@ public:
         if (chance(10)) builder.chunk("ANNO", Bytes(size_t(pick(0, 9)), 'a'));
         const int shape = pick(0, 99);
         if (shape < 5) {
-            BitmapHeader broken = h;
+            BmhdChunk broken = h;
             const int field = pick(0, 2);
             if (field == 0) broken.width = 0;
             if (field == 1) broken.height = 0;
@@ -80,7 +80,7 @@ public:
             if (chance(10)) builder.chunk("DPPS", Bytes(size_t(pick(0, 5)), 0));
             builder.body(body);
             if (shape >= 93) {
-                BitmapHeader second = h;
+                BmhdChunk second = h;
                 second.width = uint16_t(pick(1, limits_.maxWidth));
                 second.bitplanes = chance(50) ? uint8_t(4) : uint8_t(pick(1, 26));
                 second.compression = uint8_t(pick(0, 1));
@@ -107,7 +107,7 @@ private:
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
     bool chance(int percent) { return pick(0, 99) < percent; }
 
-    Bytes makeBody(const BitmapHeader& h, std::ostringstream& what)
+    Bytes makeBody(const BmhdChunk& h, std::ostringstream& what)
     {
         const uint32_t planeRow = (h.width + 15u) / 16u * 2u;
         const uint32_t rowPlanes = h.bitplanes + (h.masking == 1 ? 1u : 0u);

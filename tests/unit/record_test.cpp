@@ -20,7 +20,7 @@ const char* const allKeys[] = {"width", "height", "x", "y", "bitplanes", "numCol
 std::string smallPicture(const TempDir& dir)
 {
     return IlbmBuilder()
-        .bmhd(BitmapHeader{})
+        .bmhd(BmhdChunk{})
         .cmap(rampColourMap(16))
         .body(Bytes(16 * 4 * 2, 0x0F))
         .write(dir.file("small.iff"));
@@ -42,7 +42,7 @@ TEST(Record, StartsEmptyWithEveryKeyZero)
 TEST(Record, EveryKeyNamesItsOwnField)
 {
     TempDir dir;
-    BitmapHeader header;
+    BmhdChunk header;
     header.width = 321;
     header.height = 3;
     header.x = 0xFFFF;  // read without sign
@@ -85,7 +85,7 @@ TEST(Record, EveryKeyNamesItsOwnField)
 TEST(Record, ReleaseKeepsTheHeaderAndIsIdempotent)
 {
     TempDir dir;
-    BitmapHeader header;
+    BmhdChunk header;
     header.width = 320;
     header.height = 256;
     header.bitplanes = 4;
@@ -170,7 +170,7 @@ TEST(Record, DestructorLeavesNoFreedBufferBehind)
 TEST(Record, HeldColoursAndHeaderBelongToTheLoadSinceRelease)
 {
     TempDir dir;
-    BitmapHeader header;
+    BmhdChunk header;
     header.bitplanes = 5;
     const std::string withMap = IlbmBuilder()
                                     .bmhd(header)

@@ -3,6 +3,7 @@
 #include "ilbm_builder.h"
 #include "ilbm_image.h"
 #include "ilbm_oracle.h"
+#include "picture_decoding.h"
 #include "picture_fixtures.h"
 #include "row_converter.h"
 #include "test_environment.h"
@@ -170,7 +171,7 @@ TEST(RowConverter, RowsTopFirstMatchTheConvertedPicture)
         IlbmImage image;
         const Bytes picture = decode(image, dir, c.file);
         ConversionPlan plan;
-        plan.prepare(image, static_cast<uint32_t>(image.bodySize));
+        preparePlan(plan, image, static_cast<uint32_t>(image.bodySize));
         RowConverter rows;
         ASSERT_TRUE(rows.start(plan));
         const size_t stride = static_cast<size_t>(plan.rgbStride);
@@ -198,7 +199,7 @@ TEST(Conversion, RecordWordWritersWriteAtTheOutputPosition)
                                                  return x == 15 ? 0x01 : x == 16 ? 0x15 : 0;
                                              })).bytes());
     ConversionPlan plan;
-    plan.prepare(image, static_cast<uint32_t>(image.bodySize));
+    preparePlan(plan, image, static_cast<uint32_t>(image.bodySize));
     unsigned char index[17] = {}, control[17] = {};
     index[15] = 1;
     index[16] = 5;
@@ -217,7 +218,7 @@ TEST(Conversion, RecordWordWritersWriteAtTheOutputPosition)
     const Bytes ehb = decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(2, 1, 6))
                                              .cmap(withEntries({0x00, 0x00, 0x00, 0xF0, 0x81, 0x3F}, 32)).camg(0x80)
                                              .body({0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0}).bytes());
-    plan.prepare(image, static_cast<uint32_t>(image.bodySize));
+    preparePlan(plan, image, static_cast<uint32_t>(image.bodySize));
     const unsigned char ones[2] = {1, 1}, halves[2] = {0, 1};
     context = {VIEWMODE_EHB, plan.palette, plan.hamEntries, halves, 0};
     std::memset(image.rgbData, 0x55, ehb.size());
@@ -473,7 +474,7 @@ TEST(Conversion, BodyAheadOfHeaderAfterAHeaderWithZeroPlanes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BitmapHeader broken = bitmapHeader(4, 1, 0, c.compression, c.masking);
+        BmhdChunk broken = bitmapHeader(4, 1, 0, c.compression, c.masking);
         IlbmImage image;
         LoadOutcome first = loadCaptured(image, IlbmBuilder().bmhd(broken).write(dir.file("broken.iff")));
         ASSERT_FALSE(first.result);
