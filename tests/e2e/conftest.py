@@ -21,6 +21,9 @@ def pytest_addoption(parser):
     group.addoption("--converter", default=os.environ.get("BRACKWEN_CONVERT"),
                     help="the native brackwen-convert, whose output the screen is compared with "
                          "(or BRACKWEN_CONVERT); without it, the colours a picture was made from")
+    group.addoption("--package", default=os.environ.get("BRACKWEN_PACKAGE"),
+                    help="the release zip (scripts/package) whose unpacked viewer is tried "
+                         "(or BRACKWEN_PACKAGE); without it, that test is skipped")
     group.addoption("--wine-prefix", default=os.environ.get("BRACKWEN_WINE_PREFIX"),
                     help="the Wine prefix to use, made when missing (default BUILD_DIR/wineprefix; "
                          "or BRACKWEN_WINE_PREFIX); runs at the same time need one each")

@@ -409,11 +409,12 @@ MENU_TITLES = len(MENU_AT_START)
 
 
 class Viewer:
-    """brackwen.exe under Wine, started fresh by start_viewer() with `work` as its current folder,
-    and what a user sees of it and does with it."""
+    """brackwen.exe under Wine (the build's, or `program`), started fresh by start_viewer() with
+    `work` as its current folder, and what a user sees of it and does with it."""
 
-    def __init__(self, wine, work):
+    def __init__(self, wine, work, program=None):
         self.wine = wine
+        self.program = Path(program) if program else wine.viewer_exe
         self.driver = wine.driver
         self.env = wine.env
         self.work = Path(work)
@@ -435,7 +436,7 @@ class Viewer:
         self.viewer_count += 1
         self.trace_path = self.work / f"trace-{self.viewer_count}.txt"
         self.trace_file = open(self.trace_path, "wb")
-        self.viewer = subprocess.Popen(["wine", str(self.wine.viewer_exe), *arguments], env=self.env,
+        self.viewer = subprocess.Popen(["wine", str(self.program), *arguments], env=self.env,
                                        cwd=self.work, stdout=self.trace_file,
                                        stderr=subprocess.DEVNULL)
         ok, answer = self.driver.ask("find", CLASS_NAME, "*", int(START_WAIT * 1000))

@@ -1,0 +1,18 @@
+# What a Windows user gets: the files `cmake --install` puts in the prefix, which scripts/package
+# zips as dist/brackwen-VERSION-win32.zip. Everything sits in one folder: the programs, README.txt,
+# LICENSE.txt and the sample pictures. The texts get Windows line ends, so every Notepad shows them.
+foreach(text IN ITEMS "docs/README.txt;README.txt" "LICENSE;LICENSE.txt")
+  list(GET text 0 source)
+  list(GET text 1 target)
+  file(READ ${PROJECT_SOURCE_DIR}/${source} content)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/release/${target} CONTENT "${content}" @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/release/${target} DESTINATION .)
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/docs/README.txt ${PROJECT_SOURCE_DIR}/LICENSE)
+
+install(TARGETS brackwen RUNTIME DESTINATION .)
+if(TARGET brackwen-convert)
+  install(TARGETS brackwen-convert RUNTIME DESTINATION .)
+endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/samples/ DESTINATION samples FILES_MATCHING PATTERN "*.iff")
