@@ -3,6 +3,7 @@
 // also streamed, as the converter decodes, and must give the same result, box and picture byte for
 // byte. A broken contract (box count, buffer sizes, row padding) or a difference from the tests'
 // bit-by-bit reference decoder aborts, so libFuzzer, or replay_main.cpp under CTest, reports it.
+#include "address_sanitizer.h"
 #include "allocation_ceiling.h"
 #include "error_box.h"
 #include "ilbm_image.h"
@@ -21,14 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FUZZ_WITH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FUZZ_WITH_ASAN 1
-#endif
-#endif
-#ifdef FUZZ_WITH_ASAN
+#ifdef BRACKWEN_ADDRESS_SANITIZER
 // From the sanitizer allocator's interface (GCC ships no header for it).
 extern "C" int __sanitizer_get_ownership(const volatile void* pointer);
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void* pointer);
@@ -133,7 +127,7 @@ void checkHeld(const unsigned char* buffer, size_t recorded, const char* what)
         }
         return;
     }
-#ifdef FUZZ_WITH_ASAN
+#ifdef BRACKWEN_ADDRESS_SANITIZER
     if (__sanitizer_get_ownership(buffer) && __sanitizer_get_allocated_size(buffer) < recorded) {
         contractBroken(what);
     }

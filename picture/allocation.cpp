@@ -5,6 +5,7 @@
 // picture's body and picture), whose pages are then already touched.
 #include "allocation.h"
 
+#include "address_sanitizer.h"
 #include "decoder_limits.h"
 
 #include <atomic>
@@ -18,13 +19,6 @@
 #endif
 
 // Under AddressSanitizer every freed block goes back to the sanitizer, so a use after free is found.
-#if defined(__SANITIZE_ADDRESS__)
-#define BRACKWEN_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRACKWEN_ADDRESS_SANITIZER 1
-#endif
-#endif
 #if !defined(BRACKWEN_ADDRESS_SANITIZER) && (defined(__GLIBC__) || defined(_WIN32))
 #define BRACKWEN_REUSE_BLOCKS 1
 #endif
@@ -36,8 +30,10 @@ constexpr uint64_t LARGE_BUFFER_BYTES = 4u << 20;
 constexpr uint64_t LARGE_PAGE_BYTES = 2u << 20;
 #endif
 
-uint64_t ceiling = MAX_BUFFER_BYTES;
-uint64_t refusals = 0;
+// The converter's batch allocates from many threads: the ceiling and its count are atomic, and read
+// without ordering (the ceiling is only ever set while no load runs).
+std::atomic<uint64_t> ceiling{MAX_BUFFER_BYTES};
+std::atomic<uint64_t> refusals{0};
 
 #if defined(BRACKWEN_REUSE_BLOCKS)
 size_t blockSize(void* block)
@@ -173,8 +169,8 @@ bool allowed(uint64_t size)
     if (size > MAX_BUFFER_BYTES) {
         return false;
     }
-    if (size > ceiling) {
-        ++refusals;
+    if (size > ceiling.load(std::memory_order_relaxed)) {
+        refusals.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
     return true;
@@ -229,20 +225,20 @@ void freeBuffer(unsigned char* buffer)
 
 void setAllocationCeiling(uint64_t bytes)
 {
-    ceiling = bytes < MAX_BUFFER_BYTES ? bytes : MAX_BUFFER_BYTES;
+    ceiling.store(bytes < MAX_BUFFER_BYTES ? bytes : MAX_BUFFER_BYTES, std::memory_order_relaxed);
 }
 
 uint64_t allocationCeiling()
 {
-    return ceiling;
+    return ceiling.load(std::memory_order_relaxed);
 }
 
 uint64_t allocationRefusals()
 {
-    return refusals;
+    return refusals.load(std::memory_order_relaxed);
 }
 
 void resetAllocationRefusals()
 {
-    refusals = 0;
+    refusals.store(0, std::memory_order_relaxed);
 }

@@ -18,7 +18,6 @@ public:
     // Standard input, positions counted from where it stands now; left open by close().
     bool openStandardInput();
     void close();
-    bool isOpen() const { return stream != nullptr; }
 
     // Reads up to count bytes; returns how many arrived (fewer only at the end of the file).
     size_t read(void* destination, size_t count);

@@ -1,6 +1,6 @@
-// Plane gathering: the 8 x 8 bit transpose that turns up to 8 plane bytes into 8 pixel bytes, its
-// SSE2 form for 16 plane bytes at once and AVX2 form for 32, and the spread table that adds one plane's bits to pixel
-// bytes already gathered.
+// Plane gathering: the 8 x 8 bit transpose that turns up to 8 plane bytes into 8 pixel bytes, the
+// same transpose over a vector of plane bytes (16 with SSE2, 32 with AVX2: one rule for both widths),
+// and the spread table that adds one plane's bits to pixel bytes already gathered.
 #include "plane_gathering.h"
 
 #include "host_byte_order.h"
@@ -43,142 +43,152 @@ inline uint64_t transposeBits(uint64_t matrix)
 }
 
 #ifdef BRACKWEN_SSE2
-// Swaps the bit blocks of width shift between two rows of the bit matrix, 16 byte lanes at once; the
-// 16-bit shifts carry bits across byte lanes only where the mask clears them again.
-inline void swapBitBlocks(__m128i& upper, __m128i& lower, int shift, __m128i mask)
-{
-    const __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi16(upper, shift), lower), mask);
-    lower = _mm_xor_si128(lower, t);
-    upper = _mm_xor_si128(upper, _mm_sll_epi16(t, _mm_cvtsi32_si128(shift)));
-}
-
-// The same gathering for 16 plane bytes (128 pixels) per step: the eight 8 x 8 bit transposes of
-// transposeBits in parallel, then the pixel bytes put back into pixel order. Returns the bytes done.
-template <unsigned COUNT>
-size_t gatherPlanesWide(const unsigned char* planes, size_t planeBytes, size_t byteCount, unsigned char* out)
-{
-    const __m128i ones = _mm_set1_epi8(0x55);
-    const __m128i pairs = _mm_set1_epi8(0x33);
-    const __m128i nibbles = _mm_set1_epi8(0x0F);
-    size_t k = 0;
-    for (; k + 16 <= byteCount; k += 16) {
-        __m128i v[8];
-        for (unsigned p = 0; p < 8; ++p) {
-            v[p] = p < COUNT ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes + p * planeBytes + k))
-                             : _mm_setzero_si128();
+// The vector operations the wide gathering is written in, over vectors of BYTES plane bytes: 16 with
+// SSE2, 32 with AVX2. store() writes the eight pixel vectors the interleaving leaves, in pixel order.
+struct Lanes16 {
+    using Vector = __m128i;
+    static constexpr size_t BYTES = 16;
+    static Vector load(const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+    static Vector zero() { return _mm_setzero_si128(); }
+    static Vector repeat(char byte) { return _mm_set1_epi8(byte); }
+    static Vector bitAnd(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector bitXor(Vector a, Vector b) { return _mm_xor_si128(a, b); }
+    static Vector shiftRight16(Vector a, int shift) { return _mm_srli_epi16(a, shift); }
+    static Vector shiftLeft16(Vector a, int shift) { return _mm_sll_epi16(a, _mm_cvtsi32_si128(shift)); }
+    static Vector low8(Vector a, Vector b) { return _mm_unpacklo_epi8(a, b); }
+    static Vector high8(Vector a, Vector b) { return _mm_unpackhi_epi8(a, b); }
+    static Vector low16(Vector a, Vector b) { return _mm_unpacklo_epi16(a, b); }
+    static Vector high16(Vector a, Vector b) { return _mm_unpackhi_epi16(a, b); }
+    static Vector low32(Vector a, Vector b) { return _mm_unpacklo_epi32(a, b); }
+    static Vector high32(Vector a, Vector b) { return _mm_unpackhi_epi32(a, b); }
+    static void store(unsigned char* out, const Vector pixels[8])
+    {
+        for (unsigned i = 0; i < 8; ++i) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + i, pixels[i]);
         }
-        swapBitBlocks(v[0], v[1], 1, ones);
-        swapBitBlocks(v[2], v[3], 1, ones);
-        swapBitBlocks(v[4], v[5], 1, ones);
-        swapBitBlocks(v[6], v[7], 1, ones);
-        swapBitBlocks(v[0], v[2], 2, pairs);
-        swapBitBlocks(v[1], v[3], 2, pairs);
-        swapBitBlocks(v[4], v[6], 2, pairs);
-        swapBitBlocks(v[5], v[7], 2, pairs);
-        swapBitBlocks(v[0], v[4], 4, nibbles);
-        swapBitBlocks(v[1], v[5], 4, nibbles);
-        swapBitBlocks(v[2], v[6], 4, nibbles);
-        swapBitBlocks(v[3], v[7], 4, nibbles);
-        // v[7 - j] now holds pixel j of each of the 16 groups; interleave them into pixel order.
-        const __m128i a0 = _mm_unpacklo_epi8(v[7], v[6]), a1 = _mm_unpackhi_epi8(v[7], v[6]);
-        const __m128i b0 = _mm_unpacklo_epi8(v[5], v[4]), b1 = _mm_unpackhi_epi8(v[5], v[4]);
-        const __m128i c0 = _mm_unpacklo_epi8(v[3], v[2]), c1 = _mm_unpackhi_epi8(v[3], v[2]);
-        const __m128i d0 = _mm_unpacklo_epi8(v[1], v[0]), d1 = _mm_unpackhi_epi8(v[1], v[0]);
-        const __m128i e0 = _mm_unpacklo_epi16(a0, b0), e1 = _mm_unpackhi_epi16(a0, b0);
-        const __m128i e2 = _mm_unpacklo_epi16(a1, b1), e3 = _mm_unpackhi_epi16(a1, b1);
-        const __m128i f0 = _mm_unpacklo_epi16(c0, d0), f1 = _mm_unpackhi_epi16(c0, d0);
-        const __m128i f2 = _mm_unpacklo_epi16(c1, d1), f3 = _mm_unpackhi_epi16(c1, d1);
-        __m128i* pixels = reinterpret_cast<__m128i*>(out + 8 * k);
-        _mm_storeu_si128(pixels + 0, _mm_unpacklo_epi32(e0, f0));
-        _mm_storeu_si128(pixels + 1, _mm_unpackhi_epi32(e0, f0));
-        _mm_storeu_si128(pixels + 2, _mm_unpacklo_epi32(e1, f1));
-        _mm_storeu_si128(pixels + 3, _mm_unpackhi_epi32(e1, f1));
-        _mm_storeu_si128(pixels + 4, _mm_unpacklo_epi32(e2, f2));
-        _mm_storeu_si128(pixels + 5, _mm_unpackhi_epi32(e2, f2));
-        _mm_storeu_si128(pixels + 6, _mm_unpacklo_epi32(e3, f3));
-        _mm_storeu_si128(pixels + 7, _mm_unpackhi_epi32(e3, f3));
     }
-    return k;
-}
-#endif
+};
 
 #ifdef BRACKWEN_AVX2
-const bool cpuHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
-BRACKWEN_TARGET_AVX2 inline void swapBitBlocks(__m256i& upper, __m256i& lower, int shift, __m256i mask)
-{
-    const __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi16(upper, shift), lower), mask);
-    lower = _mm256_xor_si256(lower, t);
-    upper = _mm256_xor_si256(upper, _mm256_sll_epi16(t, _mm_cvtsi32_si128(shift)));
-}
-
-// gatherPlanesWide for 32 plane bytes (256 pixels) per step. The interleaving works within each
-// 128-bit half, so the low halves hold the first 16 plane bytes' pixels and the high halves the
-// next 16's; the stores put the halves together.
-template <unsigned COUNT>
-BRACKWEN_TARGET_AVX2 size_t gatherPlanesWide256(const unsigned char* planes, size_t planeBytes, size_t byteCount,
-                                                unsigned char* out)
-{
-    const __m256i ones = _mm256_set1_epi8(0x55);
-    const __m256i pairs = _mm256_set1_epi8(0x33);
-    const __m256i nibbles = _mm256_set1_epi8(0x0F);
-    size_t k = 0;
-    for (; k + 32 <= byteCount; k += 32) {
-        __m256i v[8];
-        for (unsigned p = 0; p < 8; ++p) {
-            v[p] = p < COUNT ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes + p * planeBytes + k))
-                             : _mm256_setzero_si256();
-        }
-        swapBitBlocks(v[0], v[1], 1, ones);
-        swapBitBlocks(v[2], v[3], 1, ones);
-        swapBitBlocks(v[4], v[5], 1, ones);
-        swapBitBlocks(v[6], v[7], 1, ones);
-        swapBitBlocks(v[0], v[2], 2, pairs);
-        swapBitBlocks(v[1], v[3], 2, pairs);
-        swapBitBlocks(v[4], v[6], 2, pairs);
-        swapBitBlocks(v[5], v[7], 2, pairs);
-        swapBitBlocks(v[0], v[4], 4, nibbles);
-        swapBitBlocks(v[1], v[5], 4, nibbles);
-        swapBitBlocks(v[2], v[6], 4, nibbles);
-        swapBitBlocks(v[3], v[7], 4, nibbles);
-        const __m256i a0 = _mm256_unpacklo_epi8(v[7], v[6]), a1 = _mm256_unpackhi_epi8(v[7], v[6]);
-        const __m256i b0 = _mm256_unpacklo_epi8(v[5], v[4]), b1 = _mm256_unpackhi_epi8(v[5], v[4]);
-        const __m256i c0 = _mm256_unpacklo_epi8(v[3], v[2]), c1 = _mm256_unpackhi_epi8(v[3], v[2]);
-        const __m256i d0 = _mm256_unpacklo_epi8(v[1], v[0]), d1 = _mm256_unpackhi_epi8(v[1], v[0]);
-        const __m256i e0 = _mm256_unpacklo_epi16(a0, b0), e1 = _mm256_unpackhi_epi16(a0, b0);
-        const __m256i e2 = _mm256_unpacklo_epi16(a1, b1), e3 = _mm256_unpackhi_epi16(a1, b1);
-        const __m256i f0 = _mm256_unpacklo_epi16(c0, d0), f1 = _mm256_unpackhi_epi16(c0, d0);
-        const __m256i f2 = _mm256_unpacklo_epi16(c1, d1), f3 = _mm256_unpackhi_epi16(c1, d1);
-        const __m256i r[8] = {_mm256_unpacklo_epi32(e0, f0), _mm256_unpackhi_epi32(e0, f0),
-                              _mm256_unpacklo_epi32(e1, f1), _mm256_unpackhi_epi32(e1, f1),
-                              _mm256_unpacklo_epi32(e2, f2), _mm256_unpackhi_epi32(e2, f2),
-                              _mm256_unpacklo_epi32(e3, f3), _mm256_unpackhi_epi32(e3, f3)};
-        __m256i* pixels = reinterpret_cast<__m256i*>(out + 8 * k);
+struct Lanes32 {
+    using Vector = __m256i;
+    static constexpr size_t BYTES = 32;
+    BRACKWEN_TARGET_AVX2 static Vector load(const unsigned char* at)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    }
+    BRACKWEN_TARGET_AVX2 static Vector zero() { return _mm256_setzero_si256(); }
+    BRACKWEN_TARGET_AVX2 static Vector repeat(char byte) { return _mm256_set1_epi8(byte); }
+    BRACKWEN_TARGET_AVX2 static Vector bitAnd(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+    BRACKWEN_TARGET_AVX2 static Vector bitXor(Vector a, Vector b) { return _mm256_xor_si256(a, b); }
+    BRACKWEN_TARGET_AVX2 static Vector shiftRight16(Vector a, int shift) { return _mm256_srli_epi16(a, shift); }
+    BRACKWEN_TARGET_AVX2 static Vector shiftLeft16(Vector a, int shift)
+    {
+        return _mm256_sll_epi16(a, _mm_cvtsi32_si128(shift));
+    }
+    BRACKWEN_TARGET_AVX2 static Vector low8(Vector a, Vector b) { return _mm256_unpacklo_epi8(a, b); }
+    BRACKWEN_TARGET_AVX2 static Vector high8(Vector a, Vector b) { return _mm256_unpackhi_epi8(a, b); }
+    BRACKWEN_TARGET_AVX2 static Vector low16(Vector a, Vector b) { return _mm256_unpacklo_epi16(a, b); }
+    BRACKWEN_TARGET_AVX2 static Vector high16(Vector a, Vector b) { return _mm256_unpackhi_epi16(a, b); }
+    BRACKWEN_TARGET_AVX2 static Vector low32(Vector a, Vector b) { return _mm256_unpacklo_epi32(a, b); }
+    BRACKWEN_TARGET_AVX2 static Vector high32(Vector a, Vector b) { return _mm256_unpackhi_epi32(a, b); }
+    // The interleaving works within each 128-bit half: the low halves hold the first 16 plane
+    // bytes' pixels, the high halves the next 16's, which the stores put side by side.
+    BRACKWEN_TARGET_AVX2 static void store(unsigned char* out, const Vector pixels[8])
+    {
+        __m256i* at = reinterpret_cast<__m256i*>(out);
         for (unsigned i = 0; i < 4; ++i) {
-            _mm256_storeu_si256(pixels + i, _mm256_permute2x128_si256(r[2 * i], r[2 * i + 1], 0x20));
-            _mm256_storeu_si256(pixels + 4 + i, _mm256_permute2x128_si256(r[2 * i], r[2 * i + 1], 0x31));
+            _mm256_storeu_si256(at + i, _mm256_permute2x128_si256(pixels[2 * i], pixels[2 * i + 1], 0x20));
+            _mm256_storeu_si256(at + 4 + i, _mm256_permute2x128_si256(pixels[2 * i], pixels[2 * i + 1], 0x31));
         }
     }
-    return k;
-}
+};
 #endif
 
+// Swaps the bit blocks of width shift between two rows of the bit matrix in every byte lane at
+// once; the 16-bit shifts carry bits across byte lanes only where the mask clears them again.
+#define BRACKWEN_SWAP_BIT_BLOCKS(L, upper, lower, shift, mask)                                     \
+    do {                                                                                           \
+        const typename L::Vector t = L::bitAnd(L::bitXor(L::shiftRight16(upper, shift), lower), mask); \
+        lower = L::bitXor(lower, t);                                                               \
+        upper = L::bitXor(upper, L::shiftLeft16(t, shift));                                        \
+    } while (false)
+
+// The gathering of transposeBits for L::BYTES plane bytes (8 x L::BYTES pixels) per step, as one
+// template per vector width: the 8 x 8 bit transposes of every byte lane in parallel, then the pixel
+// bytes put back into pixel order. Returns the bytes done. A macro, so that the AVX2 template can
+// carry its target attribute, which a template over the width could not.
+#define BRACKWEN_DEFINE_WIDE_GATHERING(NAME, L, ATTRIBUTES)                                         \
+    template <unsigned COUNT>                                                                      \
+    ATTRIBUTES size_t NAME(const unsigned char* planes, size_t planeBytes, size_t byteCount, unsigned char* out) \
+    {                                                                                              \
+        using Vector = typename L::Vector;                                                         \
+        const Vector ones = L::repeat(0x55);                                                       \
+        const Vector pairs = L::repeat(0x33);                                                      \
+        const Vector nibbles = L::repeat(0x0F);                                                    \
+        size_t k = 0;                                                                              \
+        for (; k + L::BYTES <= byteCount; k += L::BYTES) {                                         \
+            Vector v[8];                                                                           \
+            for (unsigned p = 0; p < 8; ++p) {                                                     \
+                v[p] = p < COUNT ? L::load(planes + p * planeBytes + k) : L::zero();               \
+            }                                                                                      \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[0], v[1], 1, ones);                                      \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[2], v[3], 1, ones);                                      \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[4], v[5], 1, ones);                                      \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[6], v[7], 1, ones);                                      \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[0], v[2], 2, pairs);                                     \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[1], v[3], 2, pairs);                                     \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[4], v[6], 2, pairs);                                     \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[5], v[7], 2, pairs);                                     \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[0], v[4], 4, nibbles);                                   \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[1], v[5], 4, nibbles);                                   \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[2], v[6], 4, nibbles);                                   \
+            BRACKWEN_SWAP_BIT_BLOCKS(L, v[3], v[7], 4, nibbles);                                   \
+            /* v[7 - j] now holds pixel j of each 8-byte group; interleave them into pixel order. */ \
+            const Vector a0 = L::low8(v[7], v[6]), a1 = L::high8(v[7], v[6]);                      \
+            const Vector b0 = L::low8(v[5], v[4]), b1 = L::high8(v[5], v[4]);                      \
+            const Vector c0 = L::low8(v[3], v[2]), c1 = L::high8(v[3], v[2]);                      \
+            const Vector d0 = L::low8(v[1], v[0]), d1 = L::high8(v[1], v[0]);                      \
+            const Vector e0 = L::low16(a0, b0), e1 = L::high16(a0, b0);                            \
+            const Vector e2 = L::low16(a1, b1), e3 = L::high16(a1, b1);                            \
+            const Vector f0 = L::low16(c0, d0), f1 = L::high16(c0, d0);                            \
+            const Vector f2 = L::low16(c1, d1), f3 = L::high16(c1, d1);                            \
+            const Vector pixels[8] = {L::low32(e0, f0), L::high32(e0, f0), L::low32(e1, f1),        \
+                                      L::high32(e1, f1), L::low32(e2, f2), L::high32(e2, f2),      \
+                                      L::low32(e3, f3), L::high32(e3, f3)};                        \
+            L::store(out + 8 * k, pixels);                                                         \
+        }                                                                                          \
+        return k;                                                                                  \
+    }
+
+BRACKWEN_DEFINE_WIDE_GATHERING(gatherPlanes16, Lanes16, inline)
+#ifdef BRACKWEN_AVX2
+BRACKWEN_DEFINE_WIDE_GATHERING(gatherPlanes32, Lanes32, BRACKWEN_TARGET_AVX2 inline)
+
+// The AVX2 gathering's one entry: count planes (1 to 8), 32 plane bytes a step; returns the bytes done.
+BRACKWEN_AVX2_ENTRY size_t gatherPlanesAvx2(const unsigned char* planes, uint32_t count, size_t planeBytes,
+                                            size_t byteCount, unsigned char* out)
+{
+    switch (count) {
+    case 1: return gatherPlanes32<1>(planes, planeBytes, byteCount, out);
+    case 2: return gatherPlanes32<2>(planes, planeBytes, byteCount, out);
+    case 3: return gatherPlanes32<3>(planes, planeBytes, byteCount, out);
+    case 4: return gatherPlanes32<4>(planes, planeBytes, byteCount, out);
+    case 5: return gatherPlanes32<5>(planes, planeBytes, byteCount, out);
+    case 6: return gatherPlanes32<6>(planes, planeBytes, byteCount, out);
+    case 7: return gatherPlanes32<7>(planes, planeBytes, byteCount, out);
+    default: return gatherPlanes32<8>(planes, planeBytes, byteCount, out);
+    }
+}
+#endif
+#endif
+
+// The plane bytes left after the AVX2 steps: 16 a step with SSE2, the rest one at a time.
 template <unsigned COUNT>
 void gatherPlanesFixed(const unsigned char* planes, size_t planeBytes, size_t byteCount, unsigned char* out)
 {
-#ifdef BRACKWEN_AVX2
-    if (cpuHasAvx2) {
-        const size_t wide = gatherPlanesWide256<COUNT>(planes, planeBytes, byteCount, out);
-        planes += wide;
-        out += 8 * wide;
-        byteCount -= wide;
-    }
-#endif
 #ifdef BRACKWEN_SSE2
-    const size_t done = gatherPlanesWide<COUNT>(planes, planeBytes, byteCount, out);
+    const size_t done = gatherPlanes16<COUNT>(planes, planeBytes, byteCount, out);
     planes += done;
     out += 8 * done;
     byteCount -= done;
@@ -217,6 +227,14 @@ void gatherPlanesFixed(const unsigned char* planes, size_t planeBytes, size_t by
 void gatherPlanes(const unsigned char* planes, uint32_t count, size_t planeBytes, size_t byteCount,
                   unsigned char* out)
 {
+#ifdef BRACKWEN_AVX2
+    if (count != 0 && cpuFeatures().avx2) {
+        const size_t done = gatherPlanesAvx2(planes, count < 8 ? count : 8, planeBytes, byteCount, out);
+        planes += done;
+        out += PIXELS_PER_PLANE_BYTE * done;
+        byteCount -= done;
+    }
+#endif
     switch (count) {
     case 0: std::memset(out, 0, PIXELS_PER_PLANE_BYTE * byteCount); break;
     case 1: gatherPlanesFixed<1>(planes, planeBytes, byteCount, out); break;

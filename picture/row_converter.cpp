@@ -31,13 +31,13 @@ void writeRow(uint32_t width, unsigned char* out, PixelAt pixelAt)
             const uint32_t b = pixelAt(x + 1);
             const uint32_t c = pixelAt(x + 2);
             const uint32_t d = pixelAt(x + 3);
-            const uint32_t first = a | b << 24;
-            const uint32_t second = b >> 8 | c << 16;
-            const uint32_t third = c >> 16 | d << 8;
+            const uint32_t word0 = a | b << 24;
+            const uint32_t word1 = b >> 8 | c << 16;
+            const uint32_t word2 = c >> 16 | d << 8;
             unsigned char* group = out + 3 * static_cast<size_t>(x);
-            std::memcpy(group, &first, 4);
-            std::memcpy(group + 4, &second, 4);
-            std::memcpy(group + 8, &third, 4);
+            std::memcpy(group, &word0, 4);
+            std::memcpy(group + 4, &word1, 4);
+            std::memcpy(group + 8, &word2, 4);
         }
     }
     for (; x < width; ++x) {
@@ -114,11 +114,6 @@ uint32_t writeDeepPixelsWide(const unsigned char* red, const unsigned char* gree
 #endif
 
 #ifdef BRACKWEN_AVX2
-const bool cpuHasSsse3 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-}();
-
 // Byte shuffles that place one channel's 16 pixels into the bytes they take in 48 bytes of RGB,
 // 16 bytes at a time: part p, byte i holds channel i mod 3 of pixel (16p + i) / 3.
 struct DeepShuffles {
@@ -139,8 +134,8 @@ struct DeepShuffles {
 const DeepShuffles deepShuffles;
 
 // The deep row's pixels 16 at a time by byte shuffles, each step writing exactly its 48 bytes;
-// returns how many were written.
-BRACKWEN_TARGET_SSSE3 uint32_t writeDeepPixelsShuffled(const unsigned char* red, const unsigned char* green,
+// returns how many were written. The SSSE3 code's one entry.
+BRACKWEN_SSSE3_ENTRY uint32_t writeDeepPixelsShuffled(const unsigned char* red, const unsigned char* green,
                                                       const unsigned char* blue, uint32_t width, unsigned char* out)
 {
     __m128i select[3][3];
@@ -173,7 +168,7 @@ void writeDeepRow(const unsigned char* red, const unsigned char* green, const un
 {
     uint32_t done = 0;
 #ifdef BRACKWEN_AVX2
-    if (cpuHasSsse3) {
+    if (cpuFeatures().ssse3) {
         done = writeDeepPixelsShuffled(red, green, blue, width, out);
     }
 #endif
@@ -194,20 +189,20 @@ void writeWords(const ConversionPlan& plan, const unsigned char* index, const un
         startRow(context);
     }
     uint32_t pixelsLeft = plan.width;
-    for (size_t first = 0; pixelsLeft != 0; first += PIXELS_PER_WORD) {
+    for (size_t wordStart = 0; pixelsLeft != 0; wordStart += PIXELS_PER_WORD) {
         const uint32_t n = pixelsLeft > PIXELS_PER_WORD ? PIXELS_PER_WORD : pixelsLeft;
         pixelsLeft -= n;
-        context.pixelControl = control + first;
+        context.pixelControl = control + wordStart;
         switch (plan.viewMode) {
         case VIEWMODE_HAM6:
         case VIEWMODE_HAM8:
-            writeHamWord(context, index + first, n, out + 3 * first);
+            writeHamWord(context, index + wordStart, n, out + 3 * wordStart);
             break;
         case VIEWMODE_EHB:
-            writeEhbWord(context, index + first, n, out + 3 * first);
+            writeEhbWord(context, index + wordStart, n, out + 3 * wordStart);
             break;
         default:
-            writePaletteWord(context, index + first, n, out + 3 * first);
+            writePaletteWord(context, index + wordStart, n, out + 3 * wordStart);
             break;
         }
     }
@@ -249,9 +244,9 @@ const unsigned char* RowConverter::channelRow(unsigned channel) const
 
 void RowConverter::convertRow(const unsigned char* source, uint64_t held, unsigned char* out)
 {
-    const ConversionPlan& p = *plan;
-    const size_t planeBytes = static_cast<size_t>(p.planeRowBytes);
-    const size_t imageBytes = static_cast<size_t>(p.imageRowBytes);
+    const ConversionPlan& rule = *plan;
+    const size_t planeBytes = static_cast<size_t>(rule.planeRowBytes);
+    const size_t imageBytes = static_cast<size_t>(rule.imageRowBytes);
     if (held < imageBytes) {
         std::memset(paddedSource, 0, imageBytes);
         if (held != 0) {
@@ -259,25 +254,29 @@ void RowConverter::convertRow(const unsigned char* source, uint64_t held, unsign
         }
         source = paddedSource;
     }
-    unsigned char* first = reinterpret_cast<unsigned char*>(pixelRows[0]);
-    unsigned char* second = reinterpret_cast<unsigned char*>(pixelRows[1]);
-    unsigned char* third = reinterpret_cast<unsigned char*>(pixelRows[2]);
-
-    switch (p.route) {
-    case RowRoute::Deep:
-        gatherPlanes(source, 8, planeBytes, usedPlaneBytes, first);
-        gatherPlanes(source + 8 * planeBytes, 8, planeBytes, usedPlaneBytes, second);
-        gatherPlanes(source + 16 * planeBytes, 8, planeBytes, usedPlaneBytes, third);
-        writeDeepRow(first, second, third, p.width, out);
+    switch (rule.route) {
+    case RowRoute::Deep: {
+        unsigned char* red = reinterpret_cast<unsigned char*>(pixelRows[0]);
+        unsigned char* green = reinterpret_cast<unsigned char*>(pixelRows[1]);
+        unsigned char* blue = reinterpret_cast<unsigned char*>(pixelRows[2]);
+        gatherPlanes(source, 8, planeBytes, usedPlaneBytes, red);
+        gatherPlanes(source + 8 * planeBytes, 8, planeBytes, usedPlaneBytes, green);
+        gatherPlanes(source + 16 * planeBytes, 8, planeBytes, usedPlaneBytes, blue);
+        writeDeepRow(red, green, blue, rule.width, out);
         break;
-    case RowRoute::HamTable:
-        gatherPlanes(source, p.bitplanes, planeBytes, usedPlaneBytes, first);
-        writeHamRow(first, p.width, p.hamKept, p.hamChanged, rowStartColour(p.palette), out);
+    }
+    case RowRoute::HamTable: {
+        unsigned char* planeBits = reinterpret_cast<unsigned char*>(pixelRows[0]);
+        gatherPlanes(source, rule.bitplanes, planeBytes, usedPlaneBytes, planeBits);
+        writeHamRow(planeBits, rule.width, rule.hamKept, rule.hamChanged, rowStartColour(rule.palette), out);
         break;
-    case RowRoute::ColourTable:
-        gatherPlanes(source, p.bitplanes, planeBytes, usedPlaneBytes, first);
-        writeColourRow(first, p.width, p.colours, out);
+    }
+    case RowRoute::ColourTable: {
+        unsigned char* planeBits = reinterpret_cast<unsigned char*>(pixelRows[0]);
+        gatherPlanes(source, rule.bitplanes, planeBytes, usedPlaneBytes, planeBits);
+        writeColourRow(planeBits, rule.width, rule.colours, out);
         break;
+    }
     case RowRoute::PlaneByPlane: {
         uint64_t* index = pixelRows[0];
         uint64_t* control = pixelRows[1];
@@ -285,22 +284,23 @@ void RowConverter::convertRow(const unsigned char* source, uint64_t held, unsign
         std::memset(control, 0, pixelWords * sizeof(uint64_t));
         // Pixel bytes stay below 256: index planes have distinct weights, and control values
         // reach at most 2 + 250 over 255 planes.
-        for (uint32_t plane = 0; plane < p.bitplanes; ++plane) {
+        for (uint32_t plane = 0; plane < rule.bitplanes; ++plane) {
             const unsigned char* planeRow = source + plane * planeBytes;
-            if (p.indexShift[plane] != NO_SHIFT) {
-                addPlaneBits(planeRow, usedPlaneBytes, p.indexShift[plane], index);
+            if (rule.indexShift[plane] != NO_SHIFT) {
+                addPlaneBits(planeRow, usedPlaneBytes, rule.indexShift[plane], index);
             }
-            if (p.controlShift[plane] != NO_SHIFT) {
-                addPlaneBits(planeRow, usedPlaneBytes, p.controlShift[plane], control);
+            if (rule.controlShift[plane] != NO_SHIFT) {
+                addPlaneBits(planeRow, usedPlaneBytes, rule.controlShift[plane], control);
             }
         }
         for (size_t k = 0; k < pixelWords; ++k) {
             control[k] &= CONTROL_MASK;
         }
-        writeWords(p, first, second, out);
+        writeWords(rule, reinterpret_cast<const unsigned char*>(index), reinterpret_cast<const unsigned char*>(control),
+                   out);
         break;
     }
     }
-    const size_t pixelBytes = 3 * static_cast<size_t>(p.width);
-    std::memset(out + pixelBytes, 0, static_cast<size_t>(p.rgbStride) - pixelBytes);
+    const size_t pixelBytes = 3 * static_cast<size_t>(rule.width);
+    std::memset(out + pixelBytes, 0, static_cast<size_t>(rule.rgbStride) - pixelBytes);
 }

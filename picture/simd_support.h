@@ -1,7 +1,7 @@
 // Whether the build targets SSE2 (x86-64 always; 32-bit x86 with -msse2 or MSVC's /arch:SSE2), with
-// its intrinsics when it does, and whether SSSE3 and AVX2 paths may be compiled beside them, taken
-// only where the processor reports them at run time (GCC and clang off Windows, whose 32-bit stacks
-// do not keep the alignment AVX spills need). Every wide path has a scalar twin that other targets
+// its intrinsics when it does, and whether SSSE3 and AVX2 paths may be compiled beside them (GCC and
+// clang off Windows, whose 32-bit stacks do not keep the alignment AVX spills need), taken only where
+// the one processor probe below reports them. Every wide path has a scalar twin that other targets
 // and the ends of rows take.
 #pragma once
 
@@ -14,6 +14,18 @@
     (defined(__x86_64__) || defined(__i386__))
 #define BRACKWEN_AVX2 1
 #include <immintrin.h>
+// Code compiled for a processor beyond the build's target. The entry points, each marked
+// BRACKWEN_SSSE3_ENTRY or BRACKWEN_AVX2_ENTRY, are the only functions of it that code built for
+// the target calls, and only after the probe said yes.
 #define BRACKWEN_TARGET_AVX2 __attribute__((target("avx2")))
 #define BRACKWEN_TARGET_SSSE3 __attribute__((target("ssse3")))
+#define BRACKWEN_AVX2_ENTRY BRACKWEN_TARGET_AVX2
+#define BRACKWEN_SSSE3_ENTRY BRACKWEN_TARGET_SSSE3
+
+// What the processor running the program offers beyond the build's target, probed once.
+struct CpuFeatures {
+    bool ssse3;
+    bool avx2;
+};
+const CpuFeatures& cpuFeatures();
 #endif
