@@ -411,19 +411,23 @@ def show_large(viewer, found, name, width, height, made, zooms):
 
 @pytest.mark.slow
 def test_largest_pictures(viewer):
-    """The largest pictures the 32-bit viewer holds under Wine: 8192 x 8192 in 24 planes (a body
-    and a picture of 201 MB each) at zoom 1 and 2, and 8192 x 20480 in 1 plane (a picture of
-    503 MB; 8192 x 21504, 541 MB, is the most that loaded at all, too near the edge to rely on)
-    at zoom 1. ByteRun1 files of 3 MB and 330 KB."""
+    """The largest pictures the 32-bit viewer holds under Wine, large-address-aware (4 GB of
+    address space instead of 2), each opened twice in a row in one viewer, the second time under
+    another name, so the second load has to find room beside what the first leaves: 16000 x 16000
+    in 24 planes (a body and a picture of 768 MB each) at zoom 1, 2 and 1, and 16384 x 26624 in
+    1 plane (a picture of 1309 MB) at zoom 1. The most measured to open twice: 18000 x 18000 in
+    24 planes (972 MB each) and 16384 x 28672 in 1 plane (1409 MB; 30720 rows, 1510 MB, fail with
+    the picture's allocation box); without the flag, 8192 x 21504 in 1 plane (541 MB) was the most.
+    ByteRun1 files of 12 MB and 1 MB."""
     found = Findings()
-    viewer.start_viewer()
-    show_large(viewer, found, "deep-8192.iff", 8192, 8192, deep_blocks(8192, 8192), (1, 2, 1))
-    check_exit(viewer, found)
-    # In a fresh viewer: after the first, the address space no longer has 503 MB in one piece.
-    viewer.start_viewer()
-    show_large(viewer, found, "tall-8192x20480.iff", 8192, 20480, two_colour_blocks(8192, 20480),
-               (1,))
-    check_exit(viewer, found)
+    for name, width, height, made, zooms in (
+            ("deep-16000", 16000, 16000, deep_blocks(16000, 16000), (1, 2, 1)),
+            ("tall-16384x26624", 16384, 26624, two_colour_blocks(16384, 26624), (1,))):
+        # In a fresh viewer: the blocks the first kind leaves are kept for pictures of their size.
+        viewer.start_viewer()
+        for copy in ("first", "second"):
+            show_large(viewer, found, f"{name}-{copy}.iff", width, height, made, zooms)
+        check_exit(viewer, found)
     found.finish()
 
 
