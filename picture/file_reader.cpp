@@ -4,6 +4,7 @@
 
 #include "allocation.h"
 
+#include <cerrno>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -30,20 +31,40 @@ bool FileReader::attach(std::FILE* opened, bool owned)
     return true;
 }
 
+void FileReader::noteSystemError()
+{
+    if (systemFailure == 0) {
+        systemFailure = errno != 0 ? errno : EIO;
+    }
+}
+
+size_t FileReader::readStream(void* destination, size_t count)
+{
+    const size_t got = std::fread(destination, 1, count, stream);
+    if (got < count && std::ferror(stream) != 0) {
+        noteSystemError();
+    }
+    return got;
+}
+
 bool FileReader::open(const char* path)
 {
     close();
+    systemFailure = 0;
     buffer = allocateBuffer(BUFFER_SIZE);
     if (buffer == nullptr) {
         return false;
     }
     seekable = true;
-    return attach(std::fopen(path, "rb"), true);
+    std::FILE* opened = std::fopen(path, "rb");
+    if (opened == nullptr) noteSystemError();
+    return attach(opened, true);
 }
 
 bool FileReader::openStandardInput()
 {
     close();
+    systemFailure = 0;
     buffer = allocateBuffer(BUFFER_SIZE);
     if (buffer == nullptr) {
         return false;
@@ -72,8 +93,11 @@ bool FileReader::seekStream(uint64_t target)
         return true;
     }
     if (seekable) {
-        if (target > static_cast<uint64_t>(INT64_MAX) ||
-            BRACKWEN_FSEEK64(stream, static_cast<int64_t>(target), SEEK_SET) != 0) {
+        if (target > static_cast<uint64_t>(INT64_MAX)) {
+            return false;
+        }
+        if (BRACKWEN_FSEEK64(stream, static_cast<int64_t>(target), SEEK_SET) != 0) {
+            noteSystemError();
             return false;
         }
         streamPosition = target;
@@ -83,7 +107,7 @@ bool FileReader::seekStream(uint64_t target)
     while (streamPosition < target) {
         const uint64_t left = target - streamPosition;
         const size_t want = left < BUFFER_SIZE ? static_cast<size_t>(left) : BUFFER_SIZE;
-        const size_t got = std::fread(buffer, 1, want, stream);
+        const size_t got = readStream(buffer, want);
         streamPosition += got;
         if (got != want) {
             return false;
@@ -106,7 +130,7 @@ size_t FileReader::readInPlace(unsigned char* out, size_t count)
         for (size_t i = 0; i < block; i += PAGE_BYTES) {
             out[done + i] = 0;
         }
-        const size_t got = std::fread(out + done, 1, block, stream);
+        const size_t got = readStream(out + done, block);
         done += got;
         if (got != block) {
             break;
@@ -114,7 +138,7 @@ size_t FileReader::readInPlace(unsigned char* out, size_t count)
     }
     return done;
 #else
-    return std::fread(out, 1, count, stream);
+    return readStream(out, count);
 #endif
 }
 
@@ -132,7 +156,7 @@ bool FileReader::refill()
         }
         streamAtBufferEnd = true;
     }
-    const size_t got = std::fread(buffer, 1, BUFFER_SIZE, stream);
+    const size_t got = readStream(buffer, BUFFER_SIZE);
     streamPosition += got;
     bufferStart = here;
     next = buffer;

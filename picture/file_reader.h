@@ -39,6 +39,10 @@ public:
     void consume(size_t count) { next += count; }
     bool refill();
 
+    // errno of the first open, read or seek the system refused since the last open; 0 if none did
+    // (a read that only came up short at the end of the file is no refusal).
+    int systemError() const { return systemFailure; }
+
     uint64_t position() const { return bufferStart + static_cast<uint64_t>(next - buffer); }
     void skipForward(uint64_t count);
 
@@ -49,6 +53,8 @@ private:
     // A large block straight from the stream into place; returns the bytes read.
     size_t readInPlace(unsigned char* out, size_t count);
     bool attach(std::FILE* opened, bool owned);
+    size_t readStream(void* destination, size_t count);
+    void noteSystemError();
 
     std::FILE* stream = nullptr;
     bool ownsStream = false;
@@ -59,4 +65,5 @@ private:
     const unsigned char* end = nullptr;
     uint64_t bufferStart = 0;      // file position of buffer[0]
     bool streamAtBufferEnd = true; // the stream stands right behind the buffered bytes
+    int systemFailure = 0;
 };

@@ -70,8 +70,8 @@ private:
         for (size_t i = 0; i < files.size(); ++i) {
             const auto entry = firstWriter.emplace(outputKey(files[i].output), i);
             if (!entry.second) {
-                sharedOutput[i] = "cannot write " + files[i].output + ": also the output of " +
-                                  files[entry.first->second].input;
+                const std::string text = ConverterText::SHARED_OUTPUT + files[entry.first->second].input + "!";
+                sharedOutput[i].set(files[i].output, text.c_str());
             }
         }
     }
@@ -82,13 +82,12 @@ private:
             const size_t i = next.fetch_add(1);
             if (i >= files.size()) break;
             FileResult result;
-            if (sharedOutput[i].empty()) {
+            if (!sharedOutput[i].happened()) {
                 setThreadTraceTarget(settings.quiet ? TraceTarget::Nothing : TraceTarget::Collector, &result.trace);
                 result.converted = convertFile(files[i], result.failure);
                 setThreadTraceTarget(TraceTarget::Nothing);
             } else {
-                result.failure.kind = FailureKind::Output;
-                result.failure.text = sharedOutput[i];
+                result.failure = sharedOutput[i];
             }
             finished(i, std::move(result));
         }
@@ -111,7 +110,7 @@ private:
             if (!ready.converted) {
                 ++failed;
                 if (settings.showProgress && !wroteLine) eraseProgress();
-                const std::string line = failureLine(files[reported], ready.failure, true);
+                const std::string line = failureLine(ready.failure);
                 std::fprintf(stderr, "%s\n", line.c_str());
                 wroteLine = true;
             }
@@ -146,7 +145,7 @@ private:
     const std::vector<FileConversion>& files;
     const BatchSettings settings;
     std::vector<FileResult> results;
-    std::vector<std::string> sharedOutput;  // why a file is not converted: another writes its output
+    std::vector<ConversionFailure> sharedOutput;  // why a file is not converted: another writes its output
     std::atomic<size_t> next{0};
     std::mutex reporting;
     size_t reported = 0;

@@ -3,6 +3,8 @@
 // the work is in convert_file.cpp and batch_conversion.cpp.
 #include "batch_conversion.h"
 #include "convert_file.h"
+#include "interruption.h"
+#include "png_sink.h"
 #include "trace.h"
 
 #include <cstdio>
@@ -30,19 +32,29 @@ const char* const USAGE =
     "       brackwen-convert [-o DIR] [-f ppm|png] [-j N] INPUT...\n"
     "Decodes IFF ILBM pictures with the viewer's own decoder and writes them as binary PPM or PNG.\n"
     "\n"
-    "  INPUT OUTPUT  one picture; OUTPUT ends in .ppm or .png, or is - for PPM on standard output\n"
-    "                (which implies -q); INPUT - reads standard input\n"
-    "  INPUT...      many pictures, each written under its base name with the format's extension\n"
+    "One picture: exactly two operands and no -o. The second is the output, in the format -f names,\n"
+    "or else the one its extension names (.ppm or .png, letter case ignored); an INPUT of - is\n"
+    "standard input, an OUTPUT of - standard output (PPM unless -f says png; no trace then).\n"
+    "    brackwen-convert picture.iff picture.png\n"
+    "    brackwen-convert -f png picture.iff - > picture.png\n"
+    "Many pictures: one operand, three or more, or -o DIR. Each input is written under its base name\n"
+    "with the format's extension, beside the input or into DIR, which is made when missing.\n"
+    "    brackwen-convert -o converted -f png disk1/*.iff\n"
+    "\n"
     "  -o DIR        write the outputs into the folder DIR (default: beside each input)\n"
-    "  -f ppm|png    the outputs' format (default: ppm)\n"
+    "  -f ppm|png    the format (default: the OUTPUT's extension; for many pictures ppm)\n"
     "  -j N          convert N files at a time (default: the number of cores)\n"
     "  -q, --quiet   no trace on standard output\n"
     "  -h, --help    print this text\n"
-    "  --            what follows are inputs, even names that begin with -\n"
+    "  --version     print the version and the libraries the program uses\n"
+    "  --            what follows are operands, even names that begin with -\n"
     "\n"
     "Standard output carries the decoder's trace (in a batch each file's whole, in input order).\n"
-    "Each failure is one line on standard error; a batch on a terminal also shows its progress there.\n"
-    "An output appears whole or not at all, and only a regular file is ever replaced.\n"
+    "Each failure is one line on standard error, \"brackwen-convert: FILE: <caption>: <text>\" and\n"
+    "\": <reason>\" when the system gave one; a batch on a terminal also shows its progress there.\n"
+    "An output appears whole or not at all, and only a regular file is ever replaced (keeping its\n"
+    "mode; a symbolic link is written through to its target). Interrupted by SIGINT, SIGTERM or\n"
+    "SIGHUP, the converter leaves only the outputs it had finished and exits with 128 + the signal.\n"
     "Exit status: 0 all written, 1 any failed, 2 wrong arguments.\n";
 
 enum ExitCode { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
@@ -51,8 +63,9 @@ constexpr unsigned MAX_JOBS = 1024;
 
 struct CommandLine {
     bool quiet = false;
-    bool batchOption = false;  // -o, -f or -j: the many-file form
+    bool formatGiven = false;
     std::string outputFolder;
+    bool folderGiven = false;
     OutputFormat format = OutputFormat::Ppm;
     unsigned jobs = 0;  // 0: the number of cores
     std::vector<std::string> operands;
@@ -97,8 +110,7 @@ bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
             continue;
         }
         const char option = arg.size() >= 2 ? arg[1] : '\0';
-        if (arg.size() < 2 || arg[0] != '-' || (option != 'o' && option != 'f' && option != 'j') ||
-            (arg.size() > 2 && arg[1] == '-')) {
+        if (arg.size() < 2 || (option != 'o' && option != 'f' && option != 'j')) {
             complaint = "unknown option " + arg;
             return false;
         }
@@ -111,13 +123,16 @@ bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
             complaint = std::string("option -") + option + " needs a value";
             return false;
         }
-        line.batchOption = true;
         if (option == 'o') {
             line.outputFolder = value;
-        } else if (option == 'f' && !formatFromOption(value, line.format)) {
-            complaint = "-f takes ppm or png, not " + value;
-            return false;
-        } else if (option == 'j' && !parseJobs(value, line.jobs)) {
+            line.folderGiven = true;
+        } else if (option == 'f') {
+            if (!formatFromOption(value, line.format)) {
+                complaint = "-f takes " + std::string(formatNames()) + ", not " + value;
+                return false;
+            }
+            line.formatGiven = true;
+        } else if (!parseJobs(value, line.jobs)) {
             complaint = "-j takes a number of files from 1 to " + std::to_string(MAX_JOBS) + ", not " + value;
             return false;
         }
@@ -125,12 +140,19 @@ bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
     return true;
 }
 
-bool asksForHelp(int argc, char** argv)
+// The first of --help and --version before any "--", or null.
+const char* askedForInformation(int argc, char** argv)
 {
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return "--help";
+        if (std::strcmp(argv[i], "--version") == 0) return "--version";
     }
-    return false;
+    return nullptr;
+}
+
+void printVersion()
+{
+    std::printf("brackwen-convert %s (Brackwen)\nlibraries: %s\n", BRACKWEN_VERSION, pngLibraryVersions().c_str());
 }
 
 void useBinaryStandardStreams()
@@ -141,17 +163,57 @@ void useBinaryStandardStreams()
 #endif
 }
 
+// The output's format in the one-picture form, or the complaint (a usage error) that says why none.
+bool oneOutputFormat(const CommandLine& line, OutputFormat& format, std::string& complaint)
+{
+    const std::string& output = line.operands[1];
+    if (output == "-") {
+        format = line.formatGiven ? line.format : OutputFormat::Ppm;
+        return true;
+    }
+    // Two pictures to convert, typed without -o, would have the second overwritten.
+    const char* pictureExtension = pictureExtensionOf(output);
+    if (pictureExtension != nullptr) {
+        complaint = "the output " + output + " ends in " + pictureExtension +
+                    ", as a picture to convert does; to convert several pictures give -o DIR or three or more";
+        return false;
+    }
+    OutputFormat named;
+    const bool extensionNamesFormat = formatFromName(output, named);
+    if (line.formatGiven) {
+        if (extensionNamesFormat && named != line.format) {
+            complaint = "-f asks for " + std::string(formatName(line.format)) + ", but the output " + output + " is named for " + formatName(named);
+            return false;
+        }
+        format = line.format;
+        return true;
+    }
+    if (extensionNamesFormat) {
+        format = named;
+        return true;
+    }
+    const std::string extension = std::filesystem::path(output).extension().string();
+    complaint = "cannot tell the format of the output " + output + " from " +
+                (extension.empty() ? std::string("its name, which has no extension") : "its extension " + extension) +
+                "; the formats are " + formatNames() + " (name the output .ppm or .png, or give -f)";
+    std::error_code error;
+    if (std::filesystem::is_directory(output, error)) complaint += "; to write into a folder give -o DIR";
+    return false;
+}
+
 int convertOne(const CommandLine& line)
 {
     FileConversion conversion;
     conversion.input = line.operands[0];
     conversion.output = line.operands[1];
-    if (conversion.output != "-") formatFromName(conversion.output, conversion.format);
+    std::string complaint;
+    if (!oneOutputFormat(line, conversion.format, complaint)) return wrongArguments(complaint, false);
+    watchForInterruptions();
     // The picture owns standard output when it goes there.
     setThreadTraceTarget(line.quiet || conversion.output == "-" ? TraceTarget::Nothing : TraceTarget::StandardOutput);
     ConversionFailure failure;
     if (convertFile(conversion, failure)) return EXIT_OK;
-    std::fprintf(stderr, "%s\n", failureLine(conversion, failure, false).c_str());
+    std::fprintf(stderr, "%s\n", failureLine(failure).c_str());
     return EXIT_FAILED;
 }
 
@@ -165,18 +227,25 @@ std::string outputFor(const std::string& input, const CommandLine& line)
     return (folder / name).string();
 }
 
+// The output folder, made with its parents when missing; a path that is something else is a usage error.
+int prepareOutputFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    if (std::filesystem::is_directory(status)) return EXIT_OK;
+    if (std::filesystem::exists(status)) {
+        return wrongArguments("the output folder " + folder + " is not a folder", false);
+    }
+    if (std::filesystem::create_directories(folder, error) || std::filesystem::is_directory(folder)) return EXIT_OK;
+    ConversionFailure failure;
+    failure.set(folder, ConverterText::FOLDER_FAILED, error.value());
+    std::fprintf(stderr, "%s\n", failureLine(failure).c_str());
+    return EXIT_FAILED;
+}
+
 int convertMany(const CommandLine& line)
 {
-    if (!line.outputFolder.empty()) {
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(line.outputFolder, error);
-        if (!std::filesystem::exists(status)) {
-            return wrongArguments("output folder " + line.outputFolder + " does not exist", false);
-        }
-        if (!std::filesystem::is_directory(status)) {
-            return wrongArguments("output folder " + line.outputFolder + " is not a folder", false);
-        }
-    }
+    if (line.folderGiven && line.outputFolder.empty()) return wrongArguments("-o takes a folder, not an empty name");
     std::vector<FileConversion> files;
     files.reserve(line.operands.size());
     for (const std::string& input : line.operands) {
@@ -190,6 +259,11 @@ int convertMany(const CommandLine& line)
         conversion.format = line.format;
         files.push_back(conversion);
     }
+    if (line.folderGiven) {
+        const int prepared = prepareOutputFolder(line.outputFolder);
+        if (prepared != EXIT_OK) return prepared;
+    }
+    watchForInterruptions();
     BatchSettings settings;
     const unsigned cores = std::thread::hardware_concurrency();
     settings.jobs = line.jobs != 0 ? line.jobs : cores != 0 ? cores : 1;
@@ -203,8 +277,13 @@ int convertMany(const CommandLine& line)
 
 int main(int argc, char** argv)
 {
-    if (asksForHelp(argc, argv)) {
-        std::fputs(USAGE, stdout);
+    const char* information = askedForInformation(argc, argv);
+    if (information != nullptr) {
+        if (std::strcmp(information, "--version") == 0) {
+            printVersion();
+        } else {
+            std::fputs(USAGE, stdout);
+        }
         return EXIT_OK;
     }
     CommandLine line;
@@ -212,8 +291,6 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, line, complaint)) return wrongArguments(complaint);
     if (line.operands.empty()) return wrongArguments("");
     useBinaryStandardStreams();
-    OutputFormat format;
-    const bool oneNamedOutput = !line.batchOption && line.operands.size() == 2 &&
-                                (line.operands[1] == "-" || formatFromName(line.operands[1], format));
-    return oneNamedOutput ? convertOne(line) : convertMany(line);
+    const bool onePicture = !line.folderGiven && line.operands.size() == 2;
+    return onePicture ? convertOne(line) : convertMany(line);
 }

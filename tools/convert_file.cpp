@@ -1,4 +1,5 @@
-// One file's conversion: the output checks, the decoder's streamed load with its boxes collected,
+// One file's conversion: the output checks, the input opened here (so that a refused open or read
+// can be reported with the system's reason), the decoder's streamed load with its boxes collected,
 // and the rows going straight into the PictureOutput as the decoder hands them over.
 #include "convert_file.h"
 
@@ -42,64 +43,25 @@ bool convertFile(const FileConversion& conversion, ConversionFailure& failure)
 {
     failure = ConversionFailure();
     if (isTheInput(conversion)) {
-        failure.kind = FailureKind::Output;
-        failure.text = "cannot write " + conversion.output + ": it is the input file";
+        failure.set(conversion.output, ConverterText::OUTPUT_IS_INPUT);
         return false;
     }
     BoxCollection boxes;
-    PictureOutput sink(conversion.output, conversion.format, conversion.writeBehind);
+    PictureOutput output(conversion.output, conversion.format, conversion.writeBehind);
+    FileReader reader;
     // The record lives only inside this block, so its destructor writes the trace's last line here.
     IlbmImage image;
-    bool loaded;
-    if (conversion.input == "-") {
-        FileReader reader;
-        loaded = reader.openStandardInput() ? image.loadFrom(reader, "-", &sink)
-                                            : failWithBox(MESSAGE_OPEN_FAILED);
-    } else {
-        loaded = image.streamFile(conversion.input.c_str(), sink);
-    }
+    const bool opened = conversion.input == "-" ? reader.openStandardInput() : reader.open(conversion.input.c_str());
+    const bool loaded = opened ? image.loadFrom(reader, conversion.input.c_str(), &output) : failWithBox(MESSAGE_OPEN_FAILED);
     if (!loaded) {
-        failure.kind = FailureKind::Box;
-        failure.text = boxes.line();
+        failure.file = conversion.input;
+        failure.box = boxes.line();
+        if (reader.systemError() != 0) failure.reason = std::generic_category().message(reader.systemError());
         return false;
     }
-    if (!sink.holdsPicture()) {
-        failure.kind = FailureKind::NoPicture;
+    if (!output.holdsPicture()) {
+        failure.set(conversion.input, ConverterText::NO_PICTURE);
         return false;
     }
-    if (!sink.finish(failure.text)) {
-        failure.kind = FailureKind::Output;
-        return false;
-    }
-    return true;
-}
-
-std::string failureLine(const FileConversion& conversion, const ConversionFailure& failure, bool inBatch)
-{
-    std::string line;
-    if (inBatch) {
-        line = "brackwen-convert: ";
-        appendEscaped(line, conversion.input.c_str(), EscapeRule::ControlCharacters);
-        line += ": ";
-    }
-    switch (failure.kind) {
-    case FailureKind::Box:
-        line += failure.text;
-        break;
-    case FailureKind::NoPicture:
-        if (!inBatch) {
-            line = "brackwen-convert: ";
-            appendEscaped(line, conversion.input.c_str(), EscapeRule::ControlCharacters);
-            line += " ";
-        }
-        line += "holds no picture (no BODY chunk after a valid BMHD)";
-        break;
-    case FailureKind::Output:
-        if (!inBatch) line = "brackwen-convert: ";
-        appendEscaped(line, failure.text.c_str(), EscapeRule::ControlCharacters);
-        break;
-    case FailureKind::None:
-        break;
-    }
-    return line;
+    return output.finish(failure);
 }

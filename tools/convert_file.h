@@ -3,6 +3,7 @@
 // value, so a caller converting many files at once can report each against its own file.
 #pragma once
 
+#include "conversion_failure.h"
 #include "output_format.h"
 
 #include <string>
@@ -14,16 +15,5 @@ struct FileConversion {
     bool writeBehind = true;  // large writes on a second thread, for a conversion that has the cores
 };
 
-enum class FailureKind { None, Box, NoPicture, Output };
-
-struct ConversionFailure {
-    FailureKind kind = FailureKind::None;
-    std::string text;  // the box line, or why the output could not be written
-};
-
 // The trace goes where the calling thread's trace target says; boxes are not printed but returned.
 bool convertFile(const FileConversion& conversion, ConversionFailure& failure);
-
-// The one line on standard error for a failure: as a lone conversion reports it, or, in a batch,
-// led by the input's name. Every byte that came from a file or a name is escaped.
-std::string failureLine(const FileConversion& conversion, const ConversionFailure& failure, bool inBatch);

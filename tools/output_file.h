@@ -1,7 +1,7 @@
 // The file an output is written into, the converter's one platform part: a temporary file that
 // becomes the named output only once it is whole (or, for standard output, an anonymous one that
-// is copied out), its space reserved up front, and nothing left behind when it is dropped.
-// output_file_posix.cpp implements it for POSIX systems; another platform adds its own file beside.
+// is copied out), its space reserved up front, and nothing left behind when it is dropped or the
+// process is stopped. output_file_posix.cpp implements it; another platform adds its own beside.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +16,9 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Creates the empty file that is to become path; "-" makes an anonymous one for standard output.
-    // Only a regular file (or no file yet) may stand under path. False with error() or why set.
-    bool create(const std::string& path, std::string& why);
+    // An output that is a symbolic link is written through to its target, which keeps its mode.
+    // False with error() set, or with refusedAsNotRegular() when a device, pipe or the like stands there.
+    bool create(const std::string& path);
     bool write(const unsigned char* data, size_t size);
     // A hint that the file will hold size bytes, so the system can give it its blocks in one go.
     void reserveSpace(uint64_t size);
@@ -32,15 +33,25 @@ public:
     void discard();
 
     bool isAnonymous() const { return anonymous; }
+    bool refusedAsNotRegular() const { return notRegular; }
     // errno of the first step that failed, 0 if none did.
     int error() const { return failure; }
 
 private:
     bool failWith(int error);
+    bool createAnonymous();
+    bool createBeside(const std::string& folder);
+    bool linkInPlace();
 
-    std::string path;           // the output's name
+    std::string target;         // the file the output's name stands for, through any links
     std::string temporaryPath;  // the file's own name until it is put in place; empty if it has none
     int descriptor = -1;
     bool anonymous = false;
+    bool unnamed = false;       // made without a name (O_TMPFILE), linked into place when whole
+    bool notRegular = false;
     int failure = 0;
 };
+
+// Ends the process at once with status: every unfinished output file goes, finished outputs stay.
+// Safe to call from any thread at any moment; never returns.
+[[noreturn]] void endLeavingOnlyFinishedOutputs(int status);

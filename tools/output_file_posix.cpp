@@ -1,12 +1,16 @@
-// The output file on POSIX systems: a file of a fresh name beside the output, renamed over it once
-// whole, and for standard output an anonymous temporary file.
+// The output file on POSIX systems. On Linux the file is made without a name (O_TMPFILE) in the
+// target's folder and linked into place only when whole, so not even SIGKILL or a power loss
+// leaves a partial file; elsewhere, or where the file system cannot, it has a fresh name beside
+// the target until a rename puts it in place. Every such name is listed, under one lock with the
+// steps that make, rename and remove it, so that a stopped process can remove them all.
 #include "output_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <mutex>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,14 +18,71 @@
 
 namespace {
 
-// The output is replaced by a rename, which would swap a device or a pipe for a plain file: only a
-// regular file (or no file yet) may stand under that name.
-bool mayReplace(const std::string& outputPath)
+struct TemporaryNames {
+    std::mutex lock;
+    std::set<std::string> names;
+};
+
+// Never destroyed: a signal may end the process while static objects are being torn down.
+TemporaryNames& temporaryNames()
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(outputPath, error);
-    return !std::filesystem::exists(status) || std::filesystem::is_regular_file(status);
+    static TemporaryNames* const names = new TemporaryNames;
+    return *names;
 }
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The file a name stands for after every symbolic link, as cp writes through them: a link to a
+// file not there yet stands for that file. False with errno set (a loop of links gives ELOOP).
+bool followLinks(const std::string& path, std::string& file)
+{
+    file = path;
+    for (unsigned hop = 0; hop < 40; ++hop) {
+        struct stat status;
+        if (lstat(file.c_str(), &status) != 0) return errno == ENOENT;
+        if (!S_ISLNK(status.st_mode)) return true;
+        char link[PATH_MAX];
+        const ssize_t length = readlink(file.c_str(), link, sizeof link - 1);
+        if (length < 0) return false;
+        link[length] = '\0';
+        file = link[0] == '/' ? std::string(link) : folderOf(file) + "/" + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+std::string temporaryNameFor(const std::string& path, unsigned attempt)
+{
+    return path + ".tmp" + std::to_string(static_cast<unsigned long>(getpid())) + "-" + std::to_string(attempt);
+}
+
+#ifdef O_TMPFILE
+// The name that reaches an unnamed file through /proc, for linkat.
+std::string descriptorPath(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+// Where O_TMPFILE may be tried: the file system may still refuse it, and the result is useless
+// without /proc to link it by.
+bool unnamedFilesUsable()
+{
+    static const bool usable = access("/proc/self/fd", X_OK) == 0;
+    return usable;
+}
+
+// The errors with which a kernel or file system says it has no O_TMPFILE.
+bool meansNoUnnamedFiles(int error)
+{
+    return error == EISDIR || error == EOPNOTSUPP || error == EINVAL || error == ENOTSUP;
+}
+#endif
 
 } // namespace
 
@@ -31,28 +92,72 @@ bool OutputFile::failWith(int error)
     return false;
 }
 
-bool OutputFile::create(const std::string& outputPath, std::string& why)
+bool OutputFile::create(const std::string& outputPath)
 {
     discard();
     failure = 0;
-    path = outputPath;
-    anonymous = path == "-";
-    if (anonymous) {
-        std::FILE* file = std::tmpfile();
-        if (file == nullptr) return failWith(errno);
-        descriptor = dup(fileno(file));
-        const int dupError = errno;
-        std::fclose(file);
-        return descriptor >= 0 || failWith(dupError);
-    }
-    if (!mayReplace(path)) {
-        why = "not a regular file";
+    notRegular = false;
+    unnamed = false;
+    anonymous = outputPath == "-";
+    if (anonymous) return createAnonymous();
+
+    if (!followLinks(outputPath, target)) return failWith(errno);
+    struct stat existing;
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return failWith(EISDIR);
+    // The output is replaced by a rename, which would swap a device or a pipe for a plain file.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        notRegular = true;
         return false;
     }
-    // "x": a fresh name never opens someone else's file.
+    if (!createBeside(folderOf(target))) return false;
+    if (exists) {
+        // The replaced file's owner where this process may give it (otherwise the new file is this
+        // process's, as any file it makes) and its mode, after the owner since chown clears the
+        // set-user-ID bits.
+        const int ownerKept = fchown(descriptor, existing.st_uid, existing.st_gid);
+        const int modeKept = fchmod(descriptor, existing.st_mode & 07777);
+        (void)ownerKept;
+        (void)modeKept;
+    }
+    return true;
+}
+
+bool OutputFile::createAnonymous()
+{
+    const char* folder = std::getenv("TMPDIR");
+    const std::string tmp = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+#ifdef O_TMPFILE
+    descriptor = ::open(tmp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor >= 0) return true;
+    if (!meansNoUnnamedFiles(errno)) return failWith(errno);
+#endif
+    std::string pattern = tmp + "/brackwen-convert-XXXXXX";
+    descriptor = mkstemp(&pattern[0]);
+    if (descriptor < 0) return failWith(errno);
+    unlink(pattern.c_str());
+    return true;
+}
+
+bool OutputFile::createBeside(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    if (unnamedFilesUsable()) {
+        descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            unnamed = true;
+            return true;
+        }
+        if (!meansNoUnnamedFiles(errno)) return failWith(errno);
+    }
+#else
+    (void)folder;
+#endif
+    TemporaryNames& names = temporaryNames();
+    std::lock_guard<std::mutex> guard(names.lock);
+    // O_EXCL: a fresh name never opens someone else's file.
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = path + ".tmp" + std::to_string(static_cast<unsigned long>(getpid())) + "-" +
-                        std::to_string(attempt);
+        temporaryPath = temporaryNameFor(target, attempt);
         descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (descriptor >= 0 || errno != EEXIST) break;
     }
@@ -60,6 +165,7 @@ bool OutputFile::create(const std::string& outputPath, std::string& why)
         temporaryPath.clear();
         return failWith(errno);
     }
+    names.names.insert(temporaryPath);
     return true;
 }
 
@@ -99,15 +205,48 @@ bool OutputFile::startOver()
     return true;
 }
 
+// An unnamed file takes the target's name straight away when there is none yet; over an existing
+// file it is linked under a fresh name and renamed, since a link never replaces a file.
+bool OutputFile::linkInPlace()
+{
+#ifdef O_TMPFILE
+    const std::string reach = descriptorPath(descriptor);
+    if (linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) return failWith(errno);
+    TemporaryNames& names = temporaryNames();
+    std::lock_guard<std::mutex> guard(names.lock);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = temporaryNameFor(target, attempt);
+        if (linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            names.names.insert(temporaryPath);
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    temporaryPath.clear();
+    return failWith(errno);
+#else
+    return failWith(ENOTSUP);
+#endif
+}
+
 // A plain rename, so that ext4 writes the new file's blocks out before the old file goes (a swap
 // and unlink would be faster but could leave an empty output after a power loss).
 bool OutputFile::putInPlace()
 {
     if (failure != 0 || anonymous) return false;
+    if (unnamed) {
+        unnamed = false;
+        if (!linkInPlace()) return false;
+    }
     const int closed = ::close(descriptor);
     descriptor = -1;
     if (closed != 0) return failWith(errno);
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) return failWith(errno);
+    if (temporaryPath.empty()) return true;
+    TemporaryNames& names = temporaryNames();
+    std::lock_guard<std::mutex> guard(names.lock);
+    if (std::rename(temporaryPath.c_str(), target.c_str()) != 0) return failWith(errno);
+    names.names.erase(temporaryPath);
     temporaryPath.clear();
     return true;
 }
@@ -139,7 +278,20 @@ void OutputFile::discard()
         descriptor = -1;
     }
     if (!temporaryPath.empty()) {
+        TemporaryNames& names = temporaryNames();
+        std::lock_guard<std::mutex> guard(names.lock);
         unlink(temporaryPath.c_str());
+        names.names.erase(temporaryPath);
         temporaryPath.clear();
     }
+    unnamed = false;
+}
+
+void endLeavingOnlyFinishedOutputs(int status)
+{
+    TemporaryNames& names = temporaryNames();
+    // Held to the end: no other thread makes, renames or removes a name from here on.
+    names.lock.lock();
+    for (const std::string& name : names.names) unlink(name.c_str());
+    _exit(status);
 }

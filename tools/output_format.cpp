@@ -24,14 +24,36 @@ std::string lowerCase(std::string text)
     return text;
 }
 
+const char* const PICTURE_EXTENSIONS[] = {".iff", ".ilbm", ".lbm"};
+
+const FormatName& entryOf(OutputFormat format)
+{
+    for (const FormatName& entry : FORMATS) {
+        if (entry.format == format) return entry;
+    }
+    return FORMATS[0];
+}
+
 } // namespace
+
+bool hasExtension(const std::string& path, const char* extension)
+{
+    const size_t length = std::strlen(extension);
+    return path.size() >= length && lowerCase(path.substr(path.size() - length)) == extension;
+}
+
+const char* pictureExtensionOf(const std::string& path)
+{
+    for (const char* extension : PICTURE_EXTENSIONS) {
+        if (hasExtension(path, extension)) return extension;
+    }
+    return nullptr;
+}
 
 bool formatFromName(const std::string& path, OutputFormat& format)
 {
-    const std::string lower = lowerCase(path);
     for (const FormatName& entry : FORMATS) {
-        const size_t length = std::strlen(entry.extension);
-        if (lower.size() >= length && lower.compare(lower.size() - length, length, entry.extension) == 0) {
+        if (hasExtension(path, entry.extension)) {
             format = entry.format;
             return true;
         }
@@ -53,8 +75,15 @@ bool formatFromOption(const std::string& name, OutputFormat& format)
 
 const char* extensionOf(OutputFormat format)
 {
-    for (const FormatName& entry : FORMATS) {
-        if (entry.format == format) return entry.extension;
-    }
-    return "";
+    return entryOf(format).extension;
+}
+
+const char* formatName(OutputFormat format)
+{
+    return entryOf(format).name;
+}
+
+const char* formatNames()
+{
+    return "ppm and png";
 }

@@ -47,7 +47,7 @@ void PictureOutput::dropEncoder()
 
 bool PictureOutput::writable() const
 {
-    return refusal.empty() && encoderFailure.empty() && systemError == 0 && file.error() == 0 &&
+    return !createFailed && encoderFailure.empty() && systemError == 0 && file.error() == 0 &&
            stream.error() == 0 && (encoder == nullptr || !encoder->failed());
 }
 
@@ -56,7 +56,10 @@ void PictureOutput::startPicture(const BitmapHeader& header)
     hasPixels = header.width != 0 && header.height != 0;
     if (!created) {
         created = true;
-        if (!file.create(path, refusal)) return;
+        if (!file.create(path)) {
+            createFailed = true;
+            return;
+        }
     } else {
         // A later picture replaces the one begun: start again from an empty file.
         dropEncoder();
@@ -88,7 +91,7 @@ void PictureOutput::takeRow(const unsigned char* row)
     if (encoder != nullptr && writable()) encoder->takeRow(row);
 }
 
-bool PictureOutput::finish(std::string& reason)
+bool PictureOutput::finish(ConversionFailure& failure)
 {
     bool done = hasPixels && writable() && encoder->finish();
     dropEncoder();
@@ -98,24 +101,28 @@ bool PictureOutput::finish(std::string& reason)
             done = copyToStandardOutput(file, systemError);
         } else {
             done = file.putInPlace();
+            placeFailed = !done;
         }
     }
     if (!done) {
-        reason = failureText();
+        describeFailure(failure);
         file.discard();
-        return false;
     }
-    return true;
+    return done;
 }
 
-std::string PictureOutput::failureText() const
+void PictureOutput::describeFailure(ConversionFailure& failure) const
 {
-    const std::string where = path == "-" ? "standard output" : path;
-    if (!refusal.empty()) return "cannot write " + where + ": " + refusal;
-    if (!encoderFailure.empty()) return "cannot write " + where + ": " + encoderFailure;
+    if (file.refusedAsNotRegular()) {
+        failure.set(path, ConverterText::NOT_REGULAR);
+        return;
+    }
     int error = systemError;
     if (error == 0) error = file.error();
     if (error == 0) error = stream.error();
-    if (error == 0) error = EIO;
-    return "cannot write " + where + ": " + std::generic_category().message(error);
+    const char* text = createFailed ? ConverterText::CREATE_FAILED
+                       : placeFailed ? ConverterText::PLACE_FAILED
+                                     : ConverterText::WRITE_FAILED;
+    failure.set(path, text, error);
+    if (error == 0) failure.reason = encoderFailure;
 }

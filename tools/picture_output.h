@@ -3,6 +3,7 @@
 // over, and the last one is put in place whole, or copied to standard output, or nothing remains.
 #pragma once
 
+#include "conversion_failure.h"
 #include "encoding_sink.h"
 #include "output_file.h"
 #include "output_format.h"
@@ -25,13 +26,13 @@ public:
 
     // A picture with pixels has begun (the last one counts: an empty picture replaces the one before).
     bool holdsPicture() const { return hasPixels; }
-    // Completes the last picture and puts it in place; on failure reason says why and nothing remains.
-    bool finish(std::string& reason);
+    // Completes the last picture and puts it in place; on failure nothing remains of it.
+    bool finish(ConversionFailure& failure);
 
 private:
     bool writable() const;
     void dropEncoder();
-    std::string failureText() const;
+    void describeFailure(ConversionFailure& failure) const;
 
     const std::string path;
     const OutputFormat format;
@@ -40,8 +41,9 @@ private:
     WriteBehind stream;
     EncodingSink* encoder = nullptr;
     bool created = false;
+    bool createFailed = false;
+    bool placeFailed = false;
     bool hasPixels = false;
-    std::string refusal;         // why the output may not be written at all
     std::string encoderFailure;  // why an encoder failed
-    int systemError = 0;  // errno of a failed step
+    int systemError = 0;         // errno of a failed step of this file's own
 };

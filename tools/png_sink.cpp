@@ -5,6 +5,7 @@
 #include "ilbm_format.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -101,4 +102,9 @@ bool PngSink::finish()
 {
     if (!failed() && !endPng(*png)) failure = png->message;
     return !failed();
+}
+
+std::string pngLibraryVersions()
+{
+    return std::string("libpng ") + png_get_libpng_ver(nullptr) + ", zlib " + zlibVersion();
 }

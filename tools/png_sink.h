@@ -4,6 +4,8 @@
 
 #include "encoding_sink.h"
 
+#include <string>
+
 struct PngState;
 
 class PngSink : public EncodingSink {
@@ -19,3 +21,6 @@ public:
 private:
     PngState* png = nullptr;
 };
+
+// The libraries the encoder writes with and their versions, for --version.
+std::string pngLibraryVersions();

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +23,8 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -151,7 +158,29 @@ struct RunResult {
 struct RunOptions {
     const Bytes* standardInput = nullptr;  // fed through a pipe, which cannot seek
     bool errorOnTerminal = false;          // standard error on a pseudo-terminal
+    const char* standardOutput = nullptr;  // a file standard output goes to instead of being captured
+    std::vector<std::pair<std::string, std::string>> environment;  // set for the converter
+    bool unprivileged = false;             // run as nobody when the tests run as root
 };
+
+// What a child needs just before exec, its streams already in place: its environment, and no root
+// privileges where a case needs the system to refuse it something.
+void prepareChild(const RunOptions& options)
+{
+    for (const auto& variable : options.environment) setenv(variable.first.c_str(), variable.second.c_str(), 1);
+    if (options.unprivileged && geteuid() == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(127);
+    }
+}
+
+std::vector<char*> argumentsFor(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(BRACKWEN_CONVERT_PATH));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
 
 class ConvertTest : public ::testing::Test {
 protected:
@@ -175,9 +204,11 @@ protected:
         int terminal = -1, terminalChild = -1;
         if (options.standardInput != nullptr && pipe(inputPipe) != 0) return result;
         if (options.errorOnTerminal && openpty(&terminal, &terminalChild, nullptr, nullptr, nullptr) != 0) return result;
+        std::vector<char*> argv = argumentsFor(args);
         const pid_t child = fork();
         if (child == 0) {
-            if (std::freopen(outPath.c_str(), "w", stdout) == nullptr) _exit(127);
+            const char* outputTo = options.standardOutput != nullptr ? options.standardOutput : outPath.c_str();
+            if (std::freopen(outputTo, "w", stdout) == nullptr) _exit(127);
             if (options.errorOnTerminal) {
                 if (dup2(terminalChild, 2) < 0) _exit(127);
             } else if (std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
@@ -187,10 +218,7 @@ protected:
                 if (dup2(inputPipe[0], 0) < 0) _exit(127);
                 close(inputPipe[1]);
             }
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(BRACKWEN_CONVERT_PATH));
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
+            prepareChild(options);
             execv(BRACKWEN_CONVERT_PATH, argv.data());
             _exit(127);
         }
@@ -290,10 +318,10 @@ TEST_F(ConvertTest, FailedLoadsExitOneWithTheBoxTextAndNoOutput)
     struct Case {
         const char* name;
         Bytes file;  // empty: no input file at all
-        const char* expectedError;
+        const char* expectedError;  // after "brackwen-convert: FILE: "
     };
     const Case cases[] = {
-        {"missing input", {}, "Error: Failed to open the Amiga IFF file!\n"},
+        {"missing input", {}, "Error: Failed to open the Amiga IFF file!: No such file or directory\n"},
         {"another IFF container", Bytes{'L', 'I', 'S', 'T', 0, 0, 0, 4, 'I', 'L', 'B', 'M'},
          "Error: This file is not a proper IFF format file!\n"},
         {"other form type", form("8SVX", {}), "IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!\n"},
@@ -317,7 +345,7 @@ TEST_F(ConvertTest, FailedLoadsExitOneWithTheBoxTextAndNoOutput)
         const RunResult existing = run({input.string(), (dir / "kept.ppm").string()});
 
         EXPECT_EQ(fresh.exitCode, 1);
-        EXPECT_EQ(fresh.err, c.expectedError);
+        EXPECT_EQ(fresh.err, "brackwen-convert: " + input.string() + ": " + c.expectedError);
         EXPECT_EQ(existing.exitCode, 1);
         EXPECT_EQ(readFile(dir / "kept.ppm"), "old");
         EXPECT_EQ(leftovers({"in.iff", "kept.ppm"}), std::vector<std::string>{});
@@ -344,7 +372,7 @@ TEST_F(ConvertTest, FileWithoutAPictureExitsOneWithOneLine)
 
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err, "brackwen-convert: " + input.string() +
-                                  " holds no picture (no BODY chunk after a valid BMHD)\n");
+                                  ": Error: This file holds no picture (no BODY chunk after a valid BMHD)!\n");
         EXPECT_NE(result.out.find("IFF file was successfully loaded....Woohoo!!!\n"), std::string::npos);
         EXPECT_EQ(leftovers({"in.iff"}), std::vector<std::string>{});
     }
@@ -398,7 +426,7 @@ TEST_F(ConvertTest, OneFileCommandLines)
     appendId(skipPastTheEnd, "ANNO");
     appendBigEndian32(skipPastTheEnd, 0x10000000);
     skipPastTheEnd = withFormLength(skipPastTheEnd, 0xFFFFFF00);
-    const std::string otherFormLine = "IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!\n";
+    const std::string otherFormLine = "brackwen-convert: -: IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!\n";
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -415,9 +443,9 @@ TEST_F(ConvertTest, OneFileCommandLines)
         {"standard input to a file", {"-", out}, &small, 0, "TRACE", "", smallPicturePpm()},
         {"a pipe both ways, over a chunk longer than the read buffer", {"-", "-"}, &longSkip, 0, smallPicturePpm(), "", ""},
         {"standard input that is no ILBM", {"-", "-"}, &other, 1, "", otherFormLine, ""},
-        {"standard input cut short", {"-q", "-", out}, &cutShort, 1, "", "Error: Unable to read a RAW byte into pack_buffer!\n", ""},
+        {"standard input cut short", {"-q", "-", out}, &cutShort, 1, "", "brackwen-convert: -: Error: Unable to read a RAW byte into pack_buffer!\n", ""},
         {"a skip past the end of standard input", {"-q", "-", out}, &skipPastTheEnd, 1, "",
-         "Error: Unable to read the next IFF header chunk!\n", ""},
+         "brackwen-convert: -: Error: Unable to read the next IFF header chunk!\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,7 +488,7 @@ TEST_F(ConvertTest, BatchCommandLines)
     const std::string out = (dir / "out").string();
     const std::string blocked = (dir / "blocked").string();
     const std::string otherFormBox = "IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!";
-    const std::string missingBox = "Error: Failed to open the Amiga IFF file!";
+    const std::string missingBox = "Error: Failed to open the Amiga IFF file!: No such file or directory";
     const std::vector<std::string> inputs = {"a.iff", "b.iff", "blocked/", "blocked/a.ppm/", "c.lbm", "out/",
                                              "self.ppm", "sub/", "sub/a.iff", "sub/d"};
     auto withInputs = [&](std::vector<std::string> outputs) {
@@ -486,17 +514,15 @@ TEST_F(ConvertTest, BatchCommandLines)
          withInputs({"out/a.ppm", "out/c.ppm"})},
         {"png", {"-q", "-f", "png", "-o" + out, a, c}, 0, "", withInputs({"out/a.png", "out/c.png"})},
         {"an output name that is a folder", {"-q", "-o", blocked, a, c}, 1,
-         "brackwen-convert: " + a + ": cannot write " + blocked + "/a.ppm: not a regular file\n",
+         "brackwen-convert: " + blocked + "/a.ppm: Error: Failed to create the output file!: Is a directory\n",
          withInputs({"blocked/c.ppm"})},
         {"two inputs, one output name", {"-q", "-o", out, a, subA}, 1,
-         "brackwen-convert: " + subA + ": cannot write " + out + "/a.ppm: also the output of " + a + "\n",
+         "brackwen-convert: " + out + "/a.ppm: Error: This output is also the output of " + a + "!\n",
          withInputs({"out/a.ppm"})},
-        {"an input that would be its own output", {"-q", self, a}, 1,
-         "brackwen-convert: " + self + ": cannot write " + self + ": it is the input file\n", withInputs({"a.ppm"})},
-        {"an output folder that does not exist", {"-q", "-o", out + "/nowhere", a}, 2,
-         "brackwen-convert: output folder " + out + "/nowhere does not exist\n", withInputs({})},
+        {"an input that would be its own output", {"-q", self, a, c}, 1,
+         "brackwen-convert: " + self + ": Error: The output is the input file!\n", withInputs({"a.ppm", "c.ppm"})},
         {"an output folder that is a file", {"-q", "-o", a, c}, 2,
-         "brackwen-convert: output folder " + a + " is not a folder\n", withInputs({})},
+         "brackwen-convert: the output folder " + a + " is not a folder\n", withInputs({})},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -530,7 +556,7 @@ TEST_F(ConvertTest, BatchTraceIsEachFilesWholeInInputOrder)
     writeFile(first, smallPicture());
     writeFile(second, smallPicture());
 
-    const RunResult result = run({"-j", "2", second.string(), first.string()});
+    const RunResult result = run({"-j", "2", "-o", (dir / "out").string(), second.string(), first.string()});
 
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, smallPictureTrace(second.string()) + smallPictureTrace(first.string()));
@@ -545,9 +571,9 @@ TEST_F(ConvertTest, ProgressLineOnlyForABatchOnATerminal)
     RunOptions onTerminal;
     onTerminal.errorOnTerminal = true;
 
-    const RunResult batch = run({"-q", good.string(), bad.string()}, onTerminal);
+    const RunResult batch = run({"-q", "-o", dir.string(), good.string(), bad.string()}, onTerminal);
     const RunResult single = run({"-q", good.string()}, onTerminal);
-    const RunResult notTerminal = run({"-q", good.string(), bad.string()});
+    const RunResult notTerminal = run({"-q", "-o", dir.string(), good.string(), bad.string()});
 
     EXPECT_EQ(batch.exitCode, 1);
     EXPECT_NE(batch.err.find("brackwen-convert: 2/2 files done, 1 failed"), std::string::npos) << batch.err;
@@ -577,10 +603,10 @@ TEST_F(ConvertTest, FileBytesInAnErrorLineAreEscapedAndTheTraceKeepsThemRaw)
         const std::string box = "IFF TYPE: " + shown + ": This program cannot read " + shown + " format IFF files!";
 
         const RunResult single = run({"-q", input.string(), (dir / "out.ppm").string()});
-        const RunResult batch = run({"-q", input.string(), input.string() + "2"});
+        const RunResult batch = run({"-q", "-o", (dir / "out").string(), input.string(), input.string()});
 
         EXPECT_EQ(single.exitCode, 1);
-        EXPECT_EQ(single.err, box + "\n");
+        EXPECT_EQ(single.err, "brackwen-convert: " + input.string() + ": " + box + "\n");
         EXPECT_EQ(batch.err.substr(0, batch.err.find('\n') + 1),
                   "brackwen-convert: " + input.string() + ": " + box + "\n");
     }
@@ -676,7 +702,7 @@ TEST_F(ConvertTest, TheOutputIsTheLastBodysPictureWholeOrNothing)
         const RunResult result = run({"-q", input.string(), (dir / "out.ppm").string()});
 
         EXPECT_EQ(result.exitCode, c.exitCode);
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.err, c.err.empty() ? "" : "brackwen-convert: " + input.string() + ": " + c.err);
         EXPECT_EQ(readFile(dir / "out.ppm"), c.written.empty() ? "old" : c.written);
         EXPECT_EQ(leftovers({"in.iff", "out.ppm"}), std::vector<std::string>{});
     }
@@ -717,12 +743,414 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
         SCOPED_TRACE(c.name);
         const RunResult result = run({input.string(), c.output.string()});
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err.rfind("brackwen-convert: cannot write " + c.output.string() + ": ", 0), 0u)
+        EXPECT_EQ(result.err.rfind("brackwen-convert: " + c.output.string() + ": Error: ", 0), 0u)
             << result.err;
         EXPECT_EQ(leftovers({"small.iff", "taken.ppm", "pipe.ppm"}), std::vector<std::string>{});
         EXPECT_TRUE(fs::is_empty(dir / "taken.ppm"));
         EXPECT_TRUE(fs::is_fifo(dir / "pipe.ppm"));
     }
+}
+
+
+TEST_F(ConvertTest, TwoOperandsAreAlwaysOneInputAndOneOutput)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    writeFile(dir / "second.iff", smallPicture());
+    fs::create_directory(dir / "folder");
+    const std::string in = input.string();
+    const std::string formats = "; the formats are ppm and png (name the output .ppm or .png, or give -f)\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+        const char* written;  // the file it writes, in the folder; null: none
+        bool png;             // what that file holds
+    };
+    const Case cases[] = {
+        {"an extension that names no format", {in, (dir / "out.jpg").string()}, 2,
+         "brackwen-convert: cannot tell the format of the output " + (dir / "out.jpg").string() +
+             " from its extension .jpg" + formats, nullptr, false},
+        {"a netpbm extension not written", {in, (dir / "out.pnm").string()}, 2,
+         "brackwen-convert: cannot tell the format of the output " + (dir / "out.pnm").string() +
+             " from its extension .pnm" + formats, nullptr, false},
+        {"a device", {in, "/dev/null"}, 2,
+         "brackwen-convert: cannot tell the format of the output /dev/null from its name, which has no extension" +
+             formats, nullptr, false},
+        {"a folder", {in, (dir / "folder").string()}, 2,
+         "brackwen-convert: cannot tell the format of the output " + (dir / "folder").string() +
+             " from its name, which has no extension" + formats.substr(0, formats.size() - 1) +
+             "; to write into a folder give -o DIR\n", nullptr, false},
+        {"a second picture to convert", {"-f", "png", in, (dir / "second.iff").string()}, 2,
+         "brackwen-convert: the output " + (dir / "second.iff").string() +
+             " ends in .iff, as a picture to convert does; to convert several pictures give -o DIR or three or more\n",
+         nullptr, false},
+        {"-f against the extension", {"-f", "png", in, (dir / "out.ppm").string()}, 2,
+         "brackwen-convert: -f asks for png, but the output " + (dir / "out.ppm").string() + " is named for ppm\n",
+         nullptr, false},
+        {"-f and the extension agree", {"-q", "-f", "png", in, (dir / "out.png").string()}, 0, "", "out.png", true},
+        {"-f names the format of any other name", {"-q", "-f", "PNG", in, (dir / "out.data").string()}, 0, "",
+         "out.data", true},
+        {"-j does not make a batch", {"-q", "-j", "2", in, (dir / "out.ppm").string()}, 0, "", "out.ppm", false},
+        {"the extension, letter case ignored", {"-q", in, (dir / "OUT.PPM").string()}, 0, "", "OUT.PPM", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult result = run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> expected = {"folder"};
+        if (c.written != nullptr) expected.push_back(c.written);
+        std::vector<std::string> left = leftovers({"small.iff", "second.iff"});
+        std::sort(left.begin(), left.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+        if (c.written != nullptr) {
+            const std::string written = readFile(dir / c.written);
+            EXPECT_EQ(written.substr(0, c.png ? 4 : 2), c.png ? "\x89PNG" : "P6");
+            fs::remove(dir / c.written);
+        }
+        EXPECT_EQ(readFile(dir / "second.iff"), [] { const Bytes p = smallPicture(); return std::string(p.begin(), p.end()); }());
+    }
+}
+
+TEST_F(ConvertTest, PngGoesToStandardOutputWhenAsked)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    const fs::path captured = dir / "stdout.png";
+    RunOptions options;
+    options.standardOutput = captured.c_str();
+
+    const RunResult result = run({"-f", "png", input.string(), "-"}, options);
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&png, captured.c_str())) << png.message;
+    png.format = PNG_FORMAT_RGB;
+    Bytes pixels(PNG_IMAGE_SIZE(png));
+    ASSERT_TRUE(png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) << png.message;
+    EXPECT_EQ(pixels, SMALL_PICTURE_PIXELS);
+}
+
+TEST_F(ConvertTest, BatchFormsAreOneOperandThreeOrMoreOrAFolder)
+{
+    const std::string a = (dir / "a.iff").string();
+    const std::string b = (dir / "b.iff").string();
+    const std::string c = (dir / "c.iff").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> tree;
+    };
+    const Case cases[] = {
+        {"one operand", {"-q", a}, {"a.iff", "a.ppm", "b.iff", "c.iff"}},
+        {"three operands", {"-q", "-f", "png", a, b, c}, {"a.iff", "a.png", "b.iff", "b.png", "c.iff", "c.png"}},
+        {"two operands and a folder", {"-q", "-o", (dir / "out").string(), a, b},
+         {"a.iff", "b.iff", "c.iff", "out/", "out/a.ppm", "out/b.ppm"}},
+        {"a folder and its parents made", {"-q", "-o", (dir / "new" / "deeper").string(), a},
+         {"a.iff", "b.iff", "c.iff", "new/", "new/deeper/", "new/deeper/a.ppm"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const std::string& picture : {a, b, c}) writeFile(picture, smallPicture());
+
+        const RunResult result = run(k.args);
+
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(treeOf(dir), k.tree);
+    }
+}
+
+TEST_F(ConvertTest, AnOutputFolderThatCannotBeMadeIsReported)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    writeFile(dir / "plain", Bytes{1});
+    const std::string underAFile = (dir / "plain" / "out").string();
+
+    const RunResult result = run({"-q", "-o", underAFile, input.string()});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "brackwen-convert: " + underAFile + ": Error: Failed to create the output folder!: Not a directory\n");
+}
+
+TEST_F(ConvertTest, EveryFailureLineNamesTheFileAndTheSystemsReason)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    writeFile(dir / "locked.iff", smallPicture());
+    fs::permissions(dir / "locked.iff", fs::perms::none);
+    fs::create_directory(dir / "folder.iff");
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    // Running as nobody when the tests run as root: the folder must let it in.
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    const std::string in = input.string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool unprivileged;
+        const char* standardOutput;
+        std::string err;
+    };
+    const std::string lockedOut = (dir / "locked" / "out.ppm").string();
+    const Case cases[] = {
+        {"a missing input", {(dir / "none.iff").string(), (dir / "out.ppm").string()}, false, nullptr,
+         "brackwen-convert: " + (dir / "none.iff").string() + ": Error: Failed to open the Amiga IFF file!: No such file or directory\n"},
+        {"an input without read permission", {(dir / "locked.iff").string(), (dir / "out.ppm").string()}, true, nullptr,
+         "brackwen-convert: " + (dir / "locked.iff").string() + ": Error: Failed to open the Amiga IFF file!: Permission denied\n"},
+        {"a folder as input", {(dir / "folder.iff").string(), (dir / "out.ppm").string()}, false, nullptr,
+         "brackwen-convert: " + (dir / "folder.iff").string() + ": Error: Unable to read the IFF file's 'FORM' bytes!: Is a directory\n"},
+        {"a folder as input, in a batch", {"-q", "-o", (dir / "out").string(), (dir / "folder.iff").string()}, false, nullptr,
+         "brackwen-convert: " + (dir / "folder.iff").string() + ": Error: Unable to read the IFF file's 'FORM' bytes!: Is a directory\n"},
+        {"an output in a folder without write permission", {"-q", in, lockedOut}, true, nullptr,
+         "brackwen-convert: " + lockedOut + ": Error: Failed to create the output file!: Permission denied\n"},
+        {"an output in a missing folder", {"-q", in, (dir / "none" / "out.png").string()}, false, nullptr,
+         "brackwen-convert: " + (dir / "none" / "out.png").string() + ": Error: Failed to create the output file!: No such file or directory\n"},
+        {"standard output on a full device", {in, "-"}, false, "/dev/full",
+         "brackwen-convert: -: Error: Failed to write the output file!: No space left on device\n"},
+        {"a PNG to a full device", {"-f", "png", in, "-"}, false, "/dev/full",
+         "brackwen-convert: -: Error: Failed to write the output file!: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.unprivileged = c.unprivileged;
+        options.standardOutput = c.standardOutput;
+        const RunResult result = run(c.args, options);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_FALSE(fs::exists(dir / "out.ppm"));
+        EXPECT_TRUE(fs::is_empty(dir / "locked"));
+    }
+}
+
+TEST_F(ConvertTest, StandardOutputsFileHonoursTmpdir)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    fs::create_directory(dir / "tmp");
+    const fs::path captured = dir / "stdout.ppm";
+    RunOptions elsewhere;
+    elsewhere.standardOutput = captured.c_str();
+    elsewhere.environment = {{"TMPDIR", (dir / "tmp").string()}};
+    RunOptions nowhere = elsewhere;
+    nowhere.environment = {{"TMPDIR", (dir / "none").string()}};
+
+    const RunResult written = run({input.string(), "-"}, elsewhere);
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(readFile(captured), smallPicturePpm());
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+
+    const RunResult refused = run({input.string(), "-"}, nowhere);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "brackwen-convert: -: Error: Failed to create the output file!: No such file or directory\n");
+}
+
+TEST_F(ConvertTest, AReplacedOutputKeepsItsModeAndALinkIsWrittenThrough)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    fs::create_directory(dir / "real");
+    struct Case {
+        const char* name;
+        fs::perms mode;  // of the output before
+        const char* link;    // the output is this symbolic link, to real/out.ppm; null: a plain file
+        bool targetExists;
+    };
+    const fs::perms rw_r = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    const Case cases[] = {
+        {"mode 640", rw_r, nullptr, true},
+        {"mode 600", fs::perms::owner_read | fs::perms::owner_write, nullptr, true},
+        {"mode 755", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                         fs::perms::others_exec, nullptr, true},
+        {"a link to a file", rw_r, "real/out.ppm", true},
+        {"a relative link through a link", rw_r, "hop.ppm", true},
+        {"a link to a file not there yet", rw_r, "real/out.ppm", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "out.ppm");
+        fs::remove(dir / "hop.ppm");
+        fs::remove(dir / "real" / "out.ppm");
+        const fs::path target = c.link != nullptr ? dir / "real" / "out.ppm" : dir / "out.ppm";
+        if (c.targetExists) {
+            writeFile(target, Bytes{'o', 'l', 'd'});
+            fs::permissions(target, c.mode);
+        }
+        if (c.link != nullptr) {
+            fs::create_symlink(c.link, dir / "out.ppm");
+            if (std::string(c.link) == "hop.ppm") fs::create_symlink("real/out.ppm", dir / "hop.ppm");
+        }
+
+        const RunResult result = run({"-q", input.string(), (dir / "out.ppm").string()});
+
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(readFile(target), smallPicturePpm());
+        EXPECT_EQ(fs::is_symlink(dir / "out.ppm"), c.link != nullptr);
+        if (c.targetExists) {
+            EXPECT_EQ(fs::status(target).permissions(), c.mode);
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), c.link != nullptr ? 1 : 0);
+    }
+}
+
+TEST_F(ConvertTest, VersionNamesTheProgramAndItsLibraries)
+{
+    const RunResult result = run({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind(std::string("brackwen-convert ") + BRACKWEN_VERSION + " ", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("libpng " PNG_LIBPNG_VER_STRING), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("zlib "), std::string::npos) << result.out;
+}
+
+// A 24-plane picture of 1024 x 1024, stored plain: 3 MiB of BODY, far more than is fed before a signal.
+Bytes largePicture()
+{
+    IlbmBuilder builder;
+    builder.bmhd(bitmapHeader(1024, 1024, 24));
+    Bytes body(size_t{1024} * 24 * 128);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 37 + (i >> 9));
+    builder.body(body);
+    return builder.bytes();
+}
+
+// The converter running in a child process, with standard input a pipe the test feeds as it likes.
+struct RunningConverter {
+    pid_t pid = -1;
+    int input = -1;
+
+    void start(const std::vector<std::string>& args, const fs::path& folder)
+    {
+        int inputPipe[2];
+        if (pipe(inputPipe) != 0) return;
+        std::vector<char*> argv = argumentsFor(args);
+        const std::string outPath = (folder / "..captured").string();
+        pid = fork();
+        if (pid == 0) {
+            if (dup2(inputPipe[0], 0) < 0) _exit(127);
+            close(inputPipe[1]);
+            if (std::freopen(outPath.c_str(), "w", stdout) == nullptr) _exit(127);
+            execv(BRACKWEN_CONVERT_PATH, argv.data());
+            _exit(127);
+        }
+        close(inputPipe[0]);
+        input = inputPipe[1];
+        fcntl(input, F_SETFD, FD_CLOEXEC);
+    }
+
+    void feed(const Bytes& bytes, size_t count)
+    {
+        for (size_t done = 0; done < count;) {
+            const ssize_t written = write(input, bytes.data() + done, count - done);
+            if (written <= 0) return;
+            done += static_cast<size_t>(written);
+        }
+    }
+
+    // True once the converter holds a file open in the folder: its output, begun.
+    bool waitForOutputOpen(const fs::path& folder)
+    {
+        const std::string prefix = fs::canonical(folder).string() + "/";
+        for (int tries = 0; tries < 2000; ++tries) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+                std::error_code linkError;
+                const std::string target = fs::read_symlink(entry.path(), linkError).string();
+                if (!linkError && target.rfind(prefix, 0) == 0 && target.find("..captured") == std::string::npos) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    // The exit status, or 1000 + the signal that killed it.
+    int stop(int signal)
+    {
+        kill(pid, signal);
+        close(input);
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+};
+
+TEST_F(ConvertTest, ASignalLeavesOnlyTheFinishedOutputs)
+{
+    const Bytes large = largePicture();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        {
+            SCOPED_TRACE("one picture over an older output");
+            fs::remove_all(dir);
+            fs::create_directories(dir / "out");
+            writeFile(dir / "out" / "big.ppm", Bytes{'o', 'l', 'd'});
+            RunningConverter converter;
+            converter.start({"-q", "-", (dir / "out" / "big.ppm").string()}, dir);
+            converter.feed(large, large.size() / 2);
+            EXPECT_TRUE(converter.waitForOutputOpen(dir / "out"));
+
+            EXPECT_EQ(converter.stop(signal), 128 + signal);
+            EXPECT_EQ(treeOf(dir / "out"), std::vector<std::string>{"big.ppm"});
+            EXPECT_EQ(readFile(dir / "out" / "big.ppm"), "old");
+        }
+        {
+            SCOPED_TRACE("a batch with one picture done");
+            fs::remove_all(dir);
+            fs::create_directories(dir / "out");
+            writeFile(dir / "done.iff", smallPicture());
+            ASSERT_EQ(mkfifo((dir / "slow.iff").c_str(), 0600), 0);
+            RunningConverter converter;
+            converter.start({"-q", "-j", "2", "-o", (dir / "out").string(), (dir / "done.iff").string(),
+                             (dir / "slow.iff").string()}, dir);
+            const int slow = open((dir / "slow.iff").c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(slow, 0);
+            for (size_t done = 0; done < large.size() / 2;) {
+                const ssize_t written = write(slow, large.data() + done, large.size() / 2 - done);
+                if (written <= 0) break;
+                done += static_cast<size_t>(written);
+            }
+            EXPECT_TRUE(converter.waitForOutputOpen(dir / "out"));
+            for (int tries = 0; tries < 2000 && !fs::exists(dir / "out" / "done.ppm"); ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+
+            EXPECT_EQ(converter.stop(signal), 128 + signal);
+            close(slow);
+            EXPECT_EQ(treeOf(dir / "out"), std::vector<std::string>{"done.ppm"});
+            EXPECT_EQ(readFile(dir / "out" / "done.ppm"), smallPicturePpm());
+        }
+    }
+}
+
+TEST_F(ConvertTest, NotEvenSigkillLeavesAPartialOutputWhereFilesCanBeUnnamed)
+{
+#ifdef O_TMPFILE
+    const int probe = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0) GTEST_SKIP() << "the test folder's file system makes no unnamed files";
+    close(probe);
+    const Bytes large = largePicture();
+    RunningConverter converter;
+    converter.start({"-q", "-", (dir / "big.ppm").string()}, dir);
+    converter.feed(large, large.size() / 2);
+    EXPECT_TRUE(converter.waitForOutputOpen(dir));
+
+    EXPECT_EQ(converter.stop(SIGKILL), 1000 + SIGKILL);
+    EXPECT_EQ(leftovers({"..captured"}), std::vector<std::string>{});
+#else
+    GTEST_SKIP() << "no unnamed files on this system";
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+// The failure line, the same for a lone conversion and for every file of a batch.
+#include "conversion_failure.h"
+
+#include "error_box_stderr.h"
+
+#include <system_error>
+
+void ConversionFailure::set(const std::string& concerned, const char* text, int error)
+{
+    file = concerned;
+    box = boxLine(text, ConverterText::CAPTION);
+    reason = error != 0 ? std::generic_category().message(error) : std::string();
+}
+
+std::string failureLine(const ConversionFailure& failure)
+{
+    std::string line = "brackwen-convert: ";
+    appendEscaped(line, failure.file.c_str(), EscapeRule::ControlCharacters);
+    line += ": ";
+    line += failure.box;
+    if (!failure.reason.empty()) {
+        line += ": ";
+        appendEscaped(line, failure.reason.c_str(), EscapeRule::ControlCharacters);
+    }
+    return line;
+}
