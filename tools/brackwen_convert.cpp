@@ -2,6 +2,7 @@
 // and out or many pictures at once. Here: the command line and the choice between the two forms;
 // the work is in convert_file.cpp and batch_conversion.cpp.
 #include "batch_conversion.h"
+#include "brackwen_version.h"
 #include "convert_file.h"
 #include "interruption.h"
 #include "png_sink.h"
@@ -152,7 +153,8 @@ const char* askedForInformation(int argc, char** argv)
 
 void printVersion()
 {
-    std::printf("brackwen-convert %s (Brackwen)\nlibraries: %s\n", BRACKWEN_VERSION, pngLibraryVersions().c_str());
+    std::printf("brackwen-convert %s (%s)\nlibraries: %s\n", BRACKWEN_VERSION_STRING, BRACKWEN_PRODUCT_NAME,
+                pngLibraryVersions().c_str());
 }
 
 void useBinaryStandardStreams()

@@ -1,5 +1,6 @@
 // End-to-end tests of brackwen-convert: runs the built binary on small ILBM files made here and checks
 // its exit code, standard output (the decoder's trace), standard error and the file it leaves behind.
+#include "brackwen_version.h"
 #include "ilbm_builder.h"
 
 #include <gtest/gtest.h>
@@ -1008,7 +1009,7 @@ TEST_F(ConvertTest, VersionNamesTheProgramAndItsLibraries)
     const RunResult result = run({"--version"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out.rfind(std::string("brackwen-convert ") + BRACKWEN_VERSION + " ", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind(std::string("brackwen-convert ") + BRACKWEN_VERSION_STRING + " ", 0), 0u) << result.out;
     EXPECT_NE(result.out.find("libpng " PNG_LIBPNG_VER_STRING), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("zlib "), std::string::npos) << result.out;
 }
