@@ -2,9 +2,10 @@
 // its exit code, standard output (the decoder's trace), standard error and the file it leaves behind.
 #include "brackwen_version.h"
 #include "ilbm_builder.h"
+#include "picture_fixtures.h"
+#include "png_reading.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -52,6 +53,13 @@ Bytes smallPicture()
 {
     return form("ILBM", {chunkBytes("BMHD", HEADER_3X2), chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)});
 }
+
+// What --version names as the PNG writer.
+#ifdef _WIN32
+const char* const PNG_LIBRARY_NAME = "Windows Imaging Component";
+#else
+const char* const PNG_LIBRARY_NAME = "libdeflate 1.";
+#endif
 
 // The picture's pixels top row first, as a PPM or PNG must hold them.
 const Bytes SMALL_PICTURE_PIXELS = {
@@ -291,15 +299,98 @@ TEST_F(ConvertTest, WritesPngWhateverTheExtensionsLetterCase)
     const RunResult result = run({input.string(), output.string()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
 
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&png, output.c_str())) << png.message;
+    const ReadPng png = readPng(output.string());
+    ASSERT_EQ(png.error, "");
     EXPECT_EQ(png.width, 3u);
     EXPECT_EQ(png.height, 2u);
-    png.format = PNG_FORMAT_RGB;
-    Bytes pixels(PNG_IMAGE_SIZE(png));
-    ASSERT_TRUE(png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) << png.message;
-    EXPECT_EQ(pixels, SMALL_PICTURE_PIXELS);
+    EXPECT_EQ(png.pixels, SMALL_PICTURE_PIXELS);
+}
+
+// Every kind of picture as PNG: read back, its pixels are the PPM's bytes. A picture of up to 256
+// colours (every palette picture, and any other of so few) is indexed at the smallest depth that
+// holds its colours; the 257th colour, wherever it comes, makes the picture RGB.
+TEST_F(ConvertTest, PngReadsBackAsThePpmsPixelsIndexedAtTheSmallestDepthUpTo256Colours)
+{
+    const auto pattern = [](uint32_t x, uint32_t y) -> uint64_t { return (x * 7 + y * 3 + (x * y) / 5) ^ (x >> 2); };
+    // 24 planes: red, green and blue from planes 0-7, 8-15 and 16-23.
+    const auto distinctUpTo = [](uint32_t width, uint32_t count) {
+        return [width, count](uint32_t x, uint32_t y) -> uint64_t {
+            const uint32_t n = y * width + x;
+            return n < count ? (n & 0xFF) | (n >> 8) << 8 | 0x400000u : 0;
+        };
+    };
+    Bytes noBlack = rampColourMap(4);
+    noBlack[0] = 0x10;  // entry 0 is no longer black: indices beyond the map add black as a colour
+    Bytes twice = rampColourMap(5);
+    std::copy(twice.begin() + 6, twice.begin() + 9, twice.begin() + 12);  // entry 4 is entry 2's colour again
+    struct Case {
+        const char* name;
+        BmhdChunk header;
+        Bytes colourMap;  // empty: no CMAP
+        uint32_t camg;    // 0: no CAMG
+        std::function<uint64_t(uint32_t, uint32_t)> bits;
+        bool indexed;
+        unsigned bitDepth;
+    };
+    const Case cases[] = {
+        {"2 colours, odd width", bitmapHeader(21, 5, 1), rampColourMap(2), 0, pattern, true, 1},
+        {"4 colours", bitmapHeader(19, 4, 2), rampColourMap(4), 0, pattern, true, 2},
+        {"16 colours, ByteRun1", bitmapHeader(33, 6, 4, 1), rampColourMap(16), 0, pattern, true, 4},
+        {"32 colours", bitmapHeader(40, 7, 5), rampColourMap(32), 0, pattern, true, 8},
+        {"256 colours, masked", bitmapHeader(50, 9, 8, 1, 1), rampColourMap(256), 0, pattern, true, 8},
+        {"8 planes using 3 colours", bitmapHeader(23, 4, 8), rampColourMap(256), 0,
+         [](uint32_t x, uint32_t y) -> uint64_t { return (x + y) % 3; }, true, 2},
+        {"one colour of 8", bitmapHeader(9, 2, 3), rampColourMap(8), 0, [](uint32_t, uint32_t) -> uint64_t { return 5; },
+         true, 1},
+        {"a colour twice in the map", bitmapHeader(12, 3, 3), twice, 0,
+         [](uint32_t x, uint32_t) -> uint64_t { return x % 5; }, true, 2},
+        {"indices beyond the map", bitmapHeader(17, 5, 3), noBlack, 0, pattern, true, 4},
+        {"no colour map", bitmapHeader(10, 3, 4), Bytes{}, 0, pattern, true, 1},
+        {"more than 8 planes", bitmapHeader(16, 3, 12), rampColourMap(256), 0, pattern, true, 8},
+        {"Extra-Half-Brite", bitmapHeader(31, 6, 6), rampColourMap(32), 0x80, pattern, true, 8},
+        {"HAM6 of few colours", bitmapHeader(16, 2, 6, 1), rampColourMap(16), 0x800, pattern, true, 8},
+        {"HAM6", bitmapHeader(64, 16, 6, 1), rampColourMap(16), 0x800, pattern, false, 8},
+        {"HAM8", bitmapHeader(64, 16, 8), rampColourMap(64), 0x800, pattern, false, 8},
+        {"24 planes, 256 colours", bitmapHeader(64, 4, 24, 1), Bytes{}, 0, distinctUpTo(64, 256), true, 8},
+        {"24 planes, the 257th colour in the last pixel", bitmapHeader(64, 5, 24), Bytes{}, 0,
+         [](uint32_t x, uint32_t y) -> uint64_t { return x == 63 && y == 4 ? 0xFFFFFF : y * 64 + x < 256 ? y * 64 + x : 0; },
+         false, 8},
+        {"24 planes", bitmapHeader(40, 10, 24, 1), Bytes{}, 0, distinctUpTo(40, 400), false, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IlbmBuilder builder;
+        builder.bmhd(c.header);
+        if (!c.colourMap.empty()) builder.cmap(c.colourMap);
+        if (c.camg != 0) builder.camg(c.camg);
+        const Bytes body = planarBody(c.header.width, c.header.height, c.header.bitplanes, c.header.masking == 1, c.bits);
+        if (c.header.compression == 1) {
+            builder.packedBody(body);
+        } else {
+            builder.body(body);
+        }
+        const fs::path input = dir / "in.iff";
+        writeFile(input, builder.bytes());
+        ASSERT_EQ(run({"-q", input.string(), (dir / "out.ppm").string()}).exitCode, 0);
+        ASSERT_EQ(run({"-q", input.string(), (dir / "out.png").string()}).exitCode, 0);
+
+        const std::string ppm = readFile(dir / "out.ppm");
+        const std::string ppmHeader =
+            "P6\n" + std::to_string(c.header.width) + " " + std::to_string(c.header.height) + "\n255\n";
+        ASSERT_EQ(ppm.substr(0, ppmHeader.size()), ppmHeader);
+        const Bytes ppmPixels(ppm.begin() + static_cast<std::ptrdiff_t>(ppmHeader.size()), ppm.end());
+        const ReadPng png = readPng((dir / "out.png").string());
+        ASSERT_EQ(png.error, "");
+        EXPECT_EQ(png.width, c.header.width);
+        EXPECT_EQ(png.height, c.header.height);
+        EXPECT_EQ(png.indexed, c.indexed);
+        EXPECT_EQ(png.bitDepth, c.bitDepth);
+        if (c.indexed) {
+            EXPECT_LE(png.paletteEntries, 1u << c.bitDepth);
+            EXPECT_GT(png.paletteEntries, c.bitDepth == 1 ? 0u : 1u << c.bitDepth / 2);
+        }
+        EXPECT_EQ(hexBytes(png.pixels), hexBytes(ppmPixels));
+    }
 }
 
 TEST_F(ConvertTest, ReplacesAnExistingOutput)
@@ -627,7 +718,7 @@ TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
         const char* name;
         unsigned char xAspect, yAspect;
         bool hasAspect;
-        png_uint_32 xPerUnit, yPerUnit;
+        uint32_t xPerUnit, yPerUnit;
     };
     const Case cases[] = {
         {"narrow pixels", 10, 11, true, 11, 10},
@@ -645,22 +736,13 @@ TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
         const fs::path output = dir / "out.png";
         ASSERT_EQ(run({"-q", input.string(), output.string()}).exitCode, 0);
 
-        std::FILE* file = std::fopen(output.c_str(), "rb");
-        ASSERT_NE(file, nullptr);
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        png_init_io(png, file);
-        png_read_info(png, info);
-        png_uint_32 xPerUnit = 0, yPerUnit = 0;
-        int unit = -1;
-        const bool hasAspect = png_get_pHYs(png, info, &xPerUnit, &yPerUnit, &unit) != 0;
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(file);
-        EXPECT_EQ(hasAspect, c.hasAspect);
+        const ReadPng png = readPng(output.string());
+        ASSERT_EQ(png.error, "");
+        EXPECT_EQ(png.hasAspect, c.hasAspect);
         if (c.hasAspect) {
-            EXPECT_EQ(xPerUnit, c.xPerUnit);
-            EXPECT_EQ(yPerUnit, c.yPerUnit);
-            EXPECT_EQ(unit, PNG_RESOLUTION_UNKNOWN);
+            EXPECT_EQ(png.xPerUnit, c.xPerUnit);
+            EXPECT_EQ(png.yPerUnit, c.yPerUnit);
+            EXPECT_FALSE(png.aspectInMetres);
         }
     }
 }
@@ -821,19 +903,33 @@ TEST_F(ConvertTest, PngGoesToStandardOutputWhenAsked)
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
     const fs::path captured = dir / "stdout.png";
-    RunOptions options;
-    options.standardOutput = captured.c_str();
+    const Bytes piped = smallPicture();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const Bytes* standardInput;
+    };
+    const Case cases[] = {
+        {"-f png", {"-f", "png", input.string(), "-"}, nullptr},
+        {"-fPNG after the operands", {input.string(), "-", "-fPNG"}, nullptr},
+        {"standard input to standard output", {"-f", "png", "-", "-"}, &piped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.standardOutput = captured.c_str();
+        options.standardInput = c.standardInput;
 
-    const RunResult result = run({"-f", "png", input.string(), "-"}, options);
+        const RunResult result = run(c.args, options);
 
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&png, captured.c_str())) << png.message;
-    png.format = PNG_FORMAT_RGB;
-    Bytes pixels(PNG_IMAGE_SIZE(png));
-    ASSERT_TRUE(png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) << png.message;
-    EXPECT_EQ(pixels, SMALL_PICTURE_PIXELS);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const ReadPng png = readPng(captured.string());
+        ASSERT_EQ(png.error, "");
+        EXPECT_TRUE(png.indexed);
+        EXPECT_EQ(png.pixels, SMALL_PICTURE_PIXELS);
+    }
+    EXPECT_EQ(leftovers({"small.iff", "stdout.png"}), std::vector<std::string>{});
 }
 
 TEST_F(ConvertTest, BatchFormsAreOneOperandThreeOrMoreOrAFolder)
@@ -1010,8 +1106,7 @@ TEST_F(ConvertTest, VersionNamesTheProgramAndItsLibraries)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.rfind(std::string("brackwen-convert ") + BRACKWEN_VERSION_STRING + " ", 0), 0u) << result.out;
-    EXPECT_NE(result.out.find("libpng " PNG_LIBPNG_VER_STRING), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("zlib "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(PNG_LIBRARY_NAME), std::string::npos) << result.out;
 }
 
 // A 24-plane picture of 1024 x 1024, stored plain: 3 MiB of BODY, far more than is fed before a signal.

@@ -1,0 +1,37 @@
+// Packing a held picture's indices to the bit depth PNG stores them at.
+#include "png_picture.h"
+
+unsigned HeldPngPicture::bitDepth() const
+{
+    if (!indexed) return 8;
+    if (paletteEntries <= 2) return 1;
+    if (paletteEntries <= 4) return 2;
+    if (paletteEntries <= 16) return 4;
+    return 8;
+}
+
+size_t HeldPngPicture::packedRowBytes() const
+{
+    if (!indexed) return 3 * static_cast<size_t>(width);
+    return (static_cast<size_t>(width) * bitDepth() + 7) / 8;
+}
+
+void HeldPngPicture::packIndices()
+{
+    const unsigned depth = bitDepth();
+    if (!indexed || depth == 8) return;
+    const unsigned perByte = 8 / depth;
+    for (uint32_t y = 0; y < height; ++y) {
+        unsigned char* pixels = row(y);
+        // Byte i gathers pixels perByte * i onwards, so it never overtakes a pixel still to be read.
+        size_t out = 0;
+        for (uint32_t x = 0; x < width; x += perByte) {
+            unsigned value = 0;
+            for (unsigned k = 0; k < perByte; ++k) {
+                const unsigned index = x + k < width ? pixels[x + k] : 0;
+                value |= index << (8 - depth * (k + 1));
+            }
+            pixels[out++] = static_cast<unsigned char>(value);
+        }
+    }
+}

@@ -1,0 +1,30 @@
+// A picture held for PNG encoding: the sink gathers every row here, as palette indices (one byte
+// a pixel) while the picture has no more than 256 colours, else as RGB; a platform's PNG writer
+// (png_writer.h) then encodes it whole. Each row leaves its first byte free for the filter type.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct HeldPngPicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t xAspect = 0;  // 0 on either side: no pixel aspect known
+    uint32_t yAspect = 0;
+    bool indexed = false;
+    unsigned paletteEntries = 0;  // the colours met, in the order met, at most 256
+    unsigned char palette[3 * 256] = {};
+    // The colours come from a colour map (palette, HAM, EHB: all but deep pictures): neighbours
+    // repeat exact values, which deflate finds unfiltered; a deep picture's gradients want the filters.
+    bool coloursFromMap = false;
+    unsigned char* rows = nullptr;  // height rows of stride bytes: the filter byte, then the pixels
+    size_t stride = 0;
+
+    unsigned char* row(uint32_t y) const { return rows + static_cast<size_t>(y) * stride + 1; }
+    // The smallest PNG bit depth that holds the indices (1, 2, 4 or 8); 8 for RGB.
+    unsigned bitDepth() const;
+    // Bytes of one row as PNG lays it out: indices packed at bitDepth, or 3 per pixel.
+    size_t packedRowBytes() const;
+    // Packs every row's indices to bitDepth, first pixel in the high bits, in place.
+    void packIndices();
+};
