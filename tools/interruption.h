@@ -2,6 +2,6 @@
 // of the run but the outputs already finished, with the exit status 128 + the signal's number.
 #pragma once
 
-// Call before any other thread starts. A signal ignored when the process started stays ignored
+// Call before the work starts. A signal ignored when the process started stays ignored
 // (nohup, a background job).
 void watchForInterruptions();

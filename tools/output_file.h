@@ -45,13 +45,15 @@ private:
 
     std::string target;         // the file the output's name stands for, through any links
     std::string temporaryPath;  // the file's own name until it is put in place; empty if it has none
+    int listed = -1;            // temporaryPath's entry in the list a stopped run clears
     int descriptor = -1;
     bool anonymous = false;
     bool unnamed = false;       // made without a name (O_TMPFILE), linked into place when whole
     bool notRegular = false;
+    bool replacing = false;     // a file stood under the name when this one was made
     int failure = 0;
 };
 
 // Ends the process at once with status: every unfinished output file goes, finished outputs stay.
-// Safe to call from any thread at any moment; never returns.
+// Safe to call from a signal handler on any thread at any moment; never returns.
 [[noreturn]] void endLeavingOnlyFinishedOutputs(int status);

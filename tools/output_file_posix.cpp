@@ -1,34 +1,22 @@
 // The output file on POSIX systems. On Linux the file is made without a name (O_TMPFILE) in the
 // target's folder and linked into place only when whole, so not even SIGKILL or a power loss
 // leaves a partial file; elsewhere, or where the file system cannot, it has a fresh name beside
-// the target until a rename puts it in place. Every such name is listed, under one lock with the
-// steps that make, rename and remove it, so that a stopped process can remove them all.
+// the target until a rename puts it in place. Every such name is listed (temporary_names.h) before
+// its file is made and until it is gone, so that a stopped process can remove them all.
 #include "output_file.h"
+
+#include "temporary_names.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-struct TemporaryNames {
-    std::mutex lock;
-    std::set<std::string> names;
-};
-
-// Never destroyed: a signal may end the process while static objects are being torn down.
-TemporaryNames& temporaryNames()
-{
-    static TemporaryNames* const names = new TemporaryNames;
-    return *names;
-}
 
 std::string folderOf(const std::string& path)
 {
@@ -57,9 +45,23 @@ bool followLinks(const std::string& path, std::string& file)
     return false;
 }
 
-std::string temporaryNameFor(const std::string& path, unsigned attempt)
+// Makes a file under a fresh name beside path, listed before the file is made: make(name) makes it
+// or fails with errno set, EEXIST moving on to the next name. False with errno set.
+template <typename Make>
+bool makeUnderFreshName(const std::string& path, std::string& name, int& listed, Make make)
 {
-    return path + ".tmp" + std::to_string(static_cast<unsigned long>(getpid())) + "-" + std::to_string(attempt);
+    NamingStep step;
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        name = path + ".tmp" + std::to_string(static_cast<unsigned long>(getpid())) + "-" + std::to_string(attempt);
+        listed = listTemporaryName(name);
+        if (make(name)) return true;
+        const int error = errno;
+        unlistTemporaryName(listed);
+        errno = error;
+        if (error != EEXIST) break;
+    }
+    name.clear();
+    return false;
 }
 
 #ifdef O_TMPFILE
@@ -98,6 +100,7 @@ bool OutputFile::create(const std::string& outputPath)
     failure = 0;
     notRegular = false;
     unnamed = false;
+    replacing = false;
     anonymous = outputPath == "-";
     if (anonymous) return createAnonymous();
 
@@ -110,14 +113,17 @@ bool OutputFile::create(const std::string& outputPath)
         notRegular = true;
         return false;
     }
+    replacing = exists;
     if (!createBeside(folderOf(target))) return false;
     if (exists) {
         // The replaced file's owner where this process may give it (otherwise the new file is this
         // process's, as any file it makes) and its mode, after the owner since chown clears the
         // set-user-ID bits.
-        const int ownerKept = fchown(descriptor, existing.st_uid, existing.st_gid);
+        if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
+            const int ownerKept = fchown(descriptor, existing.st_uid, existing.st_gid);
+            (void)ownerKept;
+        }
         const int modeKept = fchmod(descriptor, existing.st_mode & 07777);
-        (void)ownerKept;
         (void)modeKept;
     }
     return true;
@@ -153,20 +159,12 @@ bool OutputFile::createBeside(const std::string& folder)
 #else
     (void)folder;
 #endif
-    TemporaryNames& names = temporaryNames();
-    std::lock_guard<std::mutex> guard(names.lock);
     // O_EXCL: a fresh name never opens someone else's file.
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = temporaryNameFor(target, attempt);
-        descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0 || errno != EEXIST) break;
-    }
-    if (descriptor < 0) {
-        temporaryPath.clear();
-        return failWith(errno);
-    }
-    names.names.insert(temporaryPath);
-    return true;
+    const bool made = makeUnderFreshName(target, temporaryPath, listed, [this](const std::string& name) {
+        descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return descriptor >= 0;
+    });
+    return made || failWith(errno);
 }
 
 bool OutputFile::write(const unsigned char* data, size_t size)
@@ -211,20 +209,14 @@ bool OutputFile::linkInPlace()
 {
 #ifdef O_TMPFILE
     const std::string reach = descriptorPath(descriptor);
-    if (linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    if (errno != EEXIST) return failWith(errno);
-    TemporaryNames& names = temporaryNames();
-    std::lock_guard<std::mutex> guard(names.lock);
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = temporaryNameFor(target, attempt);
-        if (linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, temporaryPath.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            names.names.insert(temporaryPath);
-            return true;
-        }
-        if (errno != EEXIST) break;
+    if (!replacing) {
+        if (linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return failWith(errno);
     }
-    temporaryPath.clear();
-    return failWith(errno);
+    const bool made = makeUnderFreshName(target, temporaryPath, listed, [&reach](const std::string& name) {
+        return linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    return made || failWith(errno);
 #else
     return failWith(ENOTSUP);
 #endif
@@ -243,10 +235,8 @@ bool OutputFile::putInPlace()
     descriptor = -1;
     if (closed != 0) return failWith(errno);
     if (temporaryPath.empty()) return true;
-    TemporaryNames& names = temporaryNames();
-    std::lock_guard<std::mutex> guard(names.lock);
     if (std::rename(temporaryPath.c_str(), target.c_str()) != 0) return failWith(errno);
-    names.names.erase(temporaryPath);
+    unlistTemporaryName(listed);
     temporaryPath.clear();
     return true;
 }
@@ -278,20 +268,9 @@ void OutputFile::discard()
         descriptor = -1;
     }
     if (!temporaryPath.empty()) {
-        TemporaryNames& names = temporaryNames();
-        std::lock_guard<std::mutex> guard(names.lock);
         unlink(temporaryPath.c_str());
-        names.names.erase(temporaryPath);
+        unlistTemporaryName(listed);
         temporaryPath.clear();
     }
     unnamed = false;
-}
-
-void endLeavingOnlyFinishedOutputs(int status)
-{
-    TemporaryNames& names = temporaryNames();
-    // Held to the end: no other thread makes, renames or removes a name from here on.
-    names.lock.lock();
-    for (const std::string& name : names.names) unlink(name.c_str());
-    _exit(status);
 }
