@@ -51,10 +51,11 @@ def timed(command, runs, before_each):
     for attempt in range(runs + 1):
         before_each()
         start = time.perf_counter()
-        code = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        code = result.returncode
         seconds = time.perf_counter() - start
         if code != 0:
-            sys.exit(f"bench: {command[:3]} ... exited with {code}")
+            sys.exit(f"bench: {command[:3]} ... exited with {code}: {result.stderr.decode(errors='replace')[-400:]}")
         if attempt > 0:
             times.append(seconds)
     return statistics.median(times)
@@ -67,7 +68,9 @@ def main():
     parser.add_argument("--copies", type=int, default=500)
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
-    args.work = os.path.abspath(args.work)  # the shell loops change directory
+    # The shell loops change directory.
+    args.work = os.path.abspath(args.work)
+    args.convert = os.path.abspath(args.convert) if os.sep in args.convert else shutil.which(args.convert)
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ilbmtoppm = shutil.which("ilbmtoppm")
     if not ilbmtoppm:
