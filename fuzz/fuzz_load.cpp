@@ -6,10 +6,12 @@
 #include "address_sanitizer.h"
 #include "allocation_ceiling.h"
 #include "error_box.h"
+#include "file_reader.h"
 #include "ilbm_image.h"
 #include "ilbm_oracle.h"
 #include "oracle_comparison.h"
 #include "picture_sink.h"
+#include "picture_streaming.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -272,7 +274,8 @@ void compareStreamed(IlbmImage& streamed, const IlbmImage& held, bool heldLoaded
     const std::string heldBox = lastBoxText;
     boxesShown = 0;
     CollectedPicture picture;
-    const bool loaded = streamed.streamFile(workspace.inputPath.c_str(), picture);
+    FileReader reader;
+    const bool loaded = streamFile(streamed, reader, workspace.inputPath.c_str(), picture);
     if (loaded != heldLoaded || boxesShown != (loaded ? 0 : 1) || (!loaded && lastBoxText != heldBox)) {
         contractBroken(("the streamed load ends otherwise than the held one: " + lastBoxText + " / " + heldBox).c_str());
     }

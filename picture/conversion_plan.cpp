@@ -47,10 +47,10 @@ void ConversionPlan::prepare(const BitmapHeader& bitmapHeader, int32_t pictureVi
     planeRowBytes = ::planeRowBytes(width);
     imageRowBytes = static_cast<uint64_t>(bitplanes) * planeRowBytes;
     sourceRowBytes = ::sourceRowBytes(header);
+    packed = header.compression == COMPRESSION_BYTE_RUN1;
+    bodyBytes = packed ? unpackedBodyBytes(header) : bodyLength;
     // A packed body, and every body with a mask plane, is height rows; a plain one what it holds.
-    const uint64_t sourceTotal = header.compression == COMPRESSION_BYTE_RUN1 || header.masking == MASKING_HAS_MASK
-                                     ? unpackedBodyBytes(header)
-                                     : bodyLength;
+    const uint64_t sourceTotal = header.masking == MASKING_HAS_MASK ? unpackedBodyBytes(header) : bodyBytes;
     // The row pad always follows this picture's own width, even for a BODY that came ahead of its
     // file's BMHD, so every row is a multiple of 4 bytes as glDrawPixels expects.
     rgbStride = rgbRowBytes(width);

@@ -32,6 +32,8 @@ struct ConversionPlan {
     uint64_t rgbStride;       // R: 3 x width pixel bytes and width mod 4 pad bytes, a multiple of 4
     uint64_t rgbSize;         // height x R
     uint64_t rowCount;        // source rows the body gives, top row first, at most height
+    bool packed;              // ByteRun1: the body unpacks to height rows, whatever its chunk length
+    uint64_t bodyBytes;       // what the whole body holds: the chunk length, or height x S when packed
 
     unsigned char palette[PALETTE_BYTES];     // as stored; entries beyond the colour map black
     unsigned char hamEntries[PALETTE_BYTES];  // HamTable and PlaneByPlane in HAM modes

@@ -1,9 +1,11 @@
-// The IFF walk: checks the FORM header and hands each chunk to its reader in file order, writing
-// the running trace.
+// The IFF walk: the one opener of every load, then the FORM header checked and each chunk handed
+// to its reader in file order, with the running trace.
 #include "ilbm_image.h"
 
 #include "error_box.h"
 #include "file_reader.h"
+#include "picture_decoding.h"
+#include "picture_streaming.h"
 #include "trace.h"
 
 #include <cstring>
@@ -25,7 +27,7 @@ struct FourCharacterText {
 
 } // namespace
 
-bool IlbmImage::skipChunk(uint32_t chunkLength, FileReader& file)
+bool skipChunk(uint32_t chunkLength, FileReader& file)
 {
     traceLine(">>>> Scan forward ", chunkLength, " bytes to the next chunk >>>>");
     file.skipForward(chunkLength);
@@ -33,7 +35,7 @@ bool IlbmImage::skipChunk(uint32_t chunkLength, FileReader& file)
     return true;
 }
 
-void IlbmImage::checkOddLength(uint32_t chunkLength, bool& padFlag)
+void checkOddLength(uint32_t chunkLength, bool& padFlag)
 {
     if (chunkLength % 2 != 0) {
         padFlag = true;
@@ -42,25 +44,32 @@ void IlbmImage::checkOddLength(uint32_t chunkLength, bool& padFlag)
     }
 }
 
+bool openAndWalk(IlbmImage& image, FileReader& file, const char* path, PictureSink* sink)
+{
+    const bool opened = path != nullptr ? file.open(path) : file.openStandardInput();
+    if (!opened) {
+        return failWithBox(MESSAGE_OPEN_FAILED);
+    }
+    return walkPicture(image, file, path != nullptr ? path : "-", sink);
+}
+
 bool IlbmImage::loadFile(const char* path)
 {
     FileReader file;
-    if (!file.open(path)) {
-        return failWithBox(MESSAGE_OPEN_FAILED);
-    }
-    return loadFrom(file, path);
+    return openAndWalk(*this, file, path, nullptr);
 }
 
-bool IlbmImage::streamFile(const char* path, PictureSink& sink)
+bool streamFile(IlbmImage& image, FileReader& file, const char* path, PictureSink& sink)
 {
-    FileReader file;
-    if (!file.open(path)) {
-        return failWithBox(MESSAGE_OPEN_FAILED);
-    }
-    return loadFrom(file, path, &sink);
+    return openAndWalk(image, file, path, &sink);
 }
 
-bool IlbmImage::loadFrom(FileReader& file, const char* name, PictureSink* sink)
+bool streamStandardInput(IlbmImage& image, FileReader& file, PictureSink& sink)
+{
+    return openAndWalk(image, file, nullptr, &sink);
+}
+
+bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSink* sink)
 {
     traceLine("IFF Filename = ", name);
     traceEmptyLine();
@@ -113,18 +122,14 @@ bool IlbmImage::loadFrom(FileReader& file, const char* name, PictureSink* sink)
 
         bool ok;
         if (chunkId.is("BMHD")) {
-            ok = readBitmapHeader(file);
+            ok = readBitmapHeader(image, file);
         } else if (chunkId.is("CMAP")) {
-            ok = readColourMap(chunkLength, file);
+            ok = readColourMap(image, chunkLength, file);
         } else if (chunkId.is("CAMG")) {
-            ok = readDisplayMode(chunkLength, file);
+            ok = readDisplayMode(image, chunkLength, file);
         } else if (chunkId.is("BODY")) {
-            if (sink != nullptr) {
-                ok = streamBody(chunkLength, file, *sink);
-            } else {
-                ok = compression == COMPRESSION_BYTE_RUN1 ? unpackByteRun1(chunkLength, file) : readBody(chunkLength, file);
-                ok = ok && convertToRgb(chunkLength, width % 4);
-            }
+            ok = sink != nullptr ? streamBody(image, chunkLength, file, *sink)
+                                 : readBody(image, chunkLength, file) && convertToRgb(image, chunkLength, image.width % 4);
         } else {
             ok = skipChunk(chunkLength, file);
         }

@@ -1,12 +1,38 @@
-// The decoder's steps over the picture record, below its face: what the walk, the chunk and body
-// readers and the conversion do to a record. The tests drive them one by one.
+// The decoder's steps over the picture record, below its face: the IFF walk and its chunk steps, the
+// BMHD, CMAP and CAMG readers, the BODY held (readBody, then convertToRgb) or streamed (streamBody).
+// Each returns true to let the walk go on, or false after its own box. The tests drive them one
+// by one.
 #pragma once
 
 #include "conversion_plan.h"
 
 #include <cstdint>
 
+class FileReader;
 class IlbmImage;
+class PictureSink;
+
+// The one opener of loadFile and the streamed loads: opens path (null: standard input, traced as
+// "-") into file, then walks it; each BODY is held in the record, or with a sink streamed to it.
+bool openAndWalk(IlbmImage& image, FileReader& file, const char* path, PictureSink* sink);
+// The walk over an open file, from its FORM header to the end of the FORM; name goes into the trace.
+bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSink* sink);
+bool skipChunk(uint32_t chunkLength, FileReader& file);
+void checkOddLength(uint32_t chunkLength, bool& padFlag);
+
+bool readBitmapHeader(IlbmImage& image, FileReader& file);
+bool readColourMap(IlbmImage& image, uint32_t chunkLength, FileReader& file);
+bool readDisplayMode(IlbmImage& image, uint32_t chunkLength, FileReader& file);
+
+// The whole BODY into bodyData: the chunk as stored, or unpacked from ByteRun1 to its full size.
+bool readBody(IlbmImage& image, uint32_t chunkLength, FileReader& file);
+// bodyData's rows into rgbData, bottom row first. The row pad always follows the picture's own
+// width (rgbRowBytes), whatever rowPad says.
+bool convertToRgb(IlbmImage& image, uint32_t bodyLength, uint32_t rowPad);
+// The BODY read a row at a time and each row converted and handed to sink, holding neither the
+// body nor the picture; what is read, shown and kept in the record is what readBody and
+// convertToRgb would read, show and keep, bodyData and rgbData aside.
+bool streamBody(IlbmImage& image, uint32_t chunkLength, FileReader& file, PictureSink& sink);
 
 // The conversion plan for a BODY of bodyLength bytes, from what the record holds before it.
 void preparePlan(ConversionPlan& plan, const IlbmImage& image, uint32_t bodyLength);

@@ -1,13 +1,13 @@
-// One file's conversion: the output checks, the input opened here (so that a refused open or read
-// can be reported with the system's reason), the decoder's streamed load with its boxes collected,
+// One file's conversion: the output checks, the decoder's streamed load with its boxes collected and
+// its reader kept (so that a refused open or read can be reported with the system's reason),
 // and the rows going straight into the PictureOutput as the decoder hands them over.
 #include "convert_file.h"
 
-#include "error_box.h"
 #include "error_box_stderr.h"
 #include "file_reader.h"
 #include "ilbm_image.h"
 #include "picture_output.h"
+#include "picture_streaming.h"
 
 #include <filesystem>
 #include <system_error>
@@ -51,8 +51,8 @@ bool convertFile(const FileConversion& conversion, ConversionFailure& failure)
     FileReader reader;
     // The record lives only inside this block, so its destructor writes the trace's last line here.
     IlbmImage image;
-    const bool opened = conversion.input == "-" ? reader.openStandardInput() : reader.open(conversion.input.c_str());
-    const bool loaded = opened ? image.loadFrom(reader, conversion.input.c_str(), &output) : failWithBox(MESSAGE_OPEN_FAILED);
+    const bool loaded = conversion.input == "-" ? streamStandardInput(image, reader, output)
+                                                : streamFile(image, reader, conversion.input.c_str(), output);
     if (!loaded) {
         failure.file = conversion.input;
         failure.box = boxes.line();

@@ -7,6 +7,7 @@
 #include "picture_fixtures.h"
 #include "row_converter.h"
 #include "test_environment.h"
+#include "word_writers.h"
 
 #include <gtest/gtest.h>
 
@@ -207,11 +208,11 @@ TEST(Conversion, RecordWordWritersWriteAtTheOutputPosition)
     std::memset(image.rgbData, 0x55, ham.size());
     PixelContext context = {VIEWMODE_HAM6, plan.palette, plan.hamEntries, control, 0};
     size_t position = 0;
-    EXPECT_TRUE(image.loadRowStartColour(context));
-    EXPECT_TRUE(image.writeHamPixels(context, index, 16, position));
+    EXPECT_TRUE(loadRowStartColour(context));
+    EXPECT_TRUE(writeHamPixels(image, context, index, 16, position));
     EXPECT_EQ(position, 48u);
     context.pixelControl = control + 16;
-    EXPECT_TRUE(image.writeHamPixels(context, index + 16, 1, position));
+    EXPECT_TRUE(writeHamPixels(image, context, index + 16, 1, position));
     EXPECT_EQ(position, 51u);
     EXPECT_EQ(hexBytes(Bytes(image.rgbData, image.rgbData + 51)), hexBytes(Bytes(ham.begin(), ham.begin() + 51)));
 
@@ -223,12 +224,12 @@ TEST(Conversion, RecordWordWritersWriteAtTheOutputPosition)
     context = {VIEWMODE_EHB, plan.palette, plan.hamEntries, halves, 0};
     std::memset(image.rgbData, 0x55, ehb.size());
     position = 0;
-    EXPECT_TRUE(image.writeEhbPixels(context, ones, 2, position));
+    EXPECT_TRUE(writeEhbPixels(image, context, ones, 2, position));
     EXPECT_EQ(position, 6u);
     EXPECT_EQ(hexBytes(Bytes(image.rgbData, image.rgbData + 6)), hexBytes(Bytes(ehb.begin(), ehb.begin() + 6)));
     std::memset(image.rgbData, 0x55, ehb.size());
     position = 3;
-    EXPECT_TRUE(image.writePalettePixels(context, ones + 1, 1, position));
+    EXPECT_TRUE(writePalettePixels(image, context, ones + 1, 1, position));
     EXPECT_EQ(position, 6u);
     EXPECT_EQ(hexBytes(Bytes(image.rgbData, image.rgbData + 6)), "55 55 55 F0 81 3F");
 }
@@ -379,7 +380,7 @@ TEST(Conversion, PackedResultDoesNotDependOnTheBodyLength)
     for (uint32_t bodyLength : {0u, 1u, 5u, 4294967295u}) {
         SCOPED_TRACE("body length " + std::to_string(bodyLength));
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(image.convertToRgb(bodyLength, 19 % 4));
+        EXPECT_TRUE(convertToRgb(image, bodyLength, 19 % 4));
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(hexBytes(rgbBytes(image)), hexBytes(reference));
     }

@@ -1,0 +1,242 @@
+// A BODY from the file to a picture, by one row loop: its source rows, read whole into bodyData
+// first (readBody, then convertToRgb) or a row at a time (streamBody), go through the row converter
+// into the picture, kept bottom row first as rgbData or handed top row first to a PictureSink.
+// Both ways show the same boxes in the same order and leave the record the same, but for the
+// body and the picture a streamed load never holds.
+#include "allocation.h"
+#include "body_reading.h"
+#include "deep_table.h"
+#include "error_box.h"
+#include "ilbm_image.h"
+#include "picture_decoding.h"
+#include "picture_sink.h"
+#include "row_converter.h"
+#include "trace.h"
+
+#include <cstring>
+
+namespace {
+
+// Source rows, top row first: views into the body held in bodyData (rows it does not fully hold
+// read as zero bits), or rows read from the file one at a time into a row of their own.
+class SourceRows {
+public:
+    SourceRows(const ConversionPlan& conversion, const unsigned char* heldBody, size_t heldBytes)
+        : plan(conversion), body(heldBody), bodyBytes(heldBytes)
+    {
+    }
+    SourceRows(const ConversionPlan& conversion, BodyReader& bodyReader, unsigned char* ownRow)
+        : plan(conversion), reader(&bodyReader), row(ownRow)
+    {
+    }
+
+    bool next(const unsigned char*& source, uint64_t& bytes)
+    {
+        if (reader != nullptr) {
+            source = row;
+            return reader->readRows(row, 1, plan.sourceRowBytes + BYTE_RUN1_SLACK, bytes);
+        }
+        const uint64_t start = rowsDone++ * plan.sourceRowBytes;
+        const bool inBody = start < bodyBytes;
+        source = body + (inBody ? start : 0);
+        bytes = inBody ? bodyBytes - start : 0;
+        return true;
+    }
+
+    // What is left of a streamed BODY; a held one was read whole before the first row.
+    bool finish() { return reader == nullptr || reader->finish(nullptr); }
+
+private:
+    const ConversionPlan& plan;
+    const unsigned char* body = nullptr;
+    uint64_t bodyBytes = 0;
+    uint64_t rowsDone = 0;
+    BodyReader* reader = nullptr;
+    unsigned char* row = nullptr;
+};
+
+// Where the converted rows go: the held picture, bottom row first in a buffer of its own that
+// becomes rgbData once it is whole, or the caller's sink, top row first, through a row of the
+// walk's own where the sink offers no space.
+class PictureRows {
+public:
+    PictureRows(IlbmImage& record, const ConversionPlan& conversion, PictureSink* streamSink, unsigned char* ownRow)
+        : image(record), plan(conversion), sink(streamSink), row(ownRow)
+    {
+    }
+    ~PictureRows() { freeBuffer(picture); }
+    PictureRows(const PictureRows&) = delete;
+    PictureRows& operator=(const PictureRows&) = delete;
+
+    // Whether the picture can be had, without a box: a held one is allocated, a streamed one must
+    // be of a size the held one could be.
+    bool reserve()
+    {
+        if (sink != nullptr) {
+            return allocationAllowed(plan.rgbSize);
+        }
+        picture = allocateBuffer(plan.rgbSize);
+        return picture != nullptr;
+    }
+    void start()
+    {
+        if (sink != nullptr) {
+            sink->startPicture(plan.header);
+        }
+    }
+    unsigned char* space()
+    {
+        const size_t stride = static_cast<size_t>(plan.rgbStride);
+        if (sink == nullptr) {
+            return picture + static_cast<size_t>(plan.rgbSize) - stride * static_cast<size_t>(rowsDone + 1);
+        }
+        unsigned char* offered = sink->rowSpace(stride);
+        return offered != nullptr ? offered : row;
+    }
+    void take(const unsigned char* converted)
+    {
+        ++rowsDone;
+        if (sink != nullptr) {
+            sink->takeRow(converted);
+        }
+    }
+    // The picture could not be had: a held load gives up the picture it held before, too.
+    bool refuse()
+    {
+        if (sink == nullptr) {
+            image.storeRgbData(nullptr, 0, 0);
+        }
+        return failWithBox(MESSAGE_RGB_ALLOCATION);
+    }
+    void complete()
+    {
+        if (sink == nullptr) {
+            image.storeRgbData(picture, plan.width, plan.height);
+            picture = nullptr;
+        }
+    }
+
+private:
+    IlbmImage& image;
+    const ConversionPlan& plan;
+    PictureSink* sink;
+    unsigned char* row;
+    unsigned char* picture = nullptr;
+    uint64_t rowsDone = 0;
+};
+
+// The one row loop. Every source row is read, and converted when the picture can be had; rows no
+// source row reaches are black. The boxes come as the held readers and conversion show them: the
+// body's reading, then the deep table's allocation, then the picture's.
+bool convertRows(IlbmImage& image, const ConversionPlan& plan, SourceRows& source, PictureRows& picture)
+{
+    RowConverter converter;
+    const bool converting = picture.reserve() && converter.start(plan);
+    if (converting) {
+        picture.start();
+    }
+    for (uint64_t y = 0; y < plan.rowCount; ++y) {
+        const unsigned char* row;
+        uint64_t bytes;
+        if (!source.next(row, bytes)) {
+            return false;
+        }
+        if (converting) {
+            unsigned char* out = picture.space();
+            converter.convertRow(row, bytes, out);
+            picture.take(out);
+        }
+    }
+    if (!source.finish()) {
+        return false;
+    }
+    if (plan.bitplanes == DEEP_PLANES && !allocateDeepTable(image)) {
+        return false;
+    }
+    if (!converting) {
+        return picture.refuse();
+    }
+    for (uint64_t y = plan.rowCount; y < plan.height; ++y) {
+        unsigned char* out = picture.space();
+        std::memset(out, 0, static_cast<size_t>(plan.rgbStride));
+        picture.take(out);
+    }
+    picture.complete();
+    if (plan.route == RowRoute::Deep && plan.rowCount != 0) {
+        storeLastDeepWords(image, plan, converter);
+    }
+    traceLine("IFF image data has been successfully converted to 24-bit!! ");
+    traceLine("IFF 24-bit Image Size = ", static_cast<uint32_t>(plan.rgbSize), " bytes");
+    return true;
+}
+
+// One source row and one RGB row for a streamed BODY, freed on every way out. The source row has
+// the slack that lets the unpacker copy every run of the row in whole blocks.
+struct StreamedRows {
+    unsigned char* source = nullptr;
+    unsigned char* rgb = nullptr;
+
+    bool allocate(const ConversionPlan& plan)
+    {
+        source = allocateBuffer(plan.sourceRowBytes + BYTE_RUN1_SLACK);
+        rgb = allocateClearedBuffer(plan.rgbStride);
+        return source != nullptr && rgb != nullptr;
+    }
+    ~StreamedRows()
+    {
+        freeBuffer(source);
+        freeBuffer(rgb);
+    }
+};
+
+const char* bodyAllocationMessage(const ConversionPlan& plan)
+{
+    return plan.packed ? MESSAGE_PACKED_BODY_ALLOCATION : MESSAGE_BODY_ALLOCATION;
+}
+
+} // namespace
+
+void preparePlan(ConversionPlan& plan, const IlbmImage& image, uint32_t bodyLength)
+{
+    plan.prepare(image.header(), image.viewMode, image.colourMap, image.coloursHeld(), bodyLength);
+}
+
+bool readBody(IlbmImage& image, uint32_t chunkLength, FileReader& file)
+{
+    ConversionPlan plan;
+    preparePlan(plan, image, chunkLength);
+    // Not cleared: the body is read whole before it is ever converted.
+    unsigned char* body = allocateBuffer(plan.bodyBytes);
+    image.storeBodyData(body, static_cast<size_t>(plan.bodyBytes));
+    if (body == nullptr) {
+        return failWithBox(bodyAllocationMessage(plan));
+    }
+    // The size fits size_t here: it passed the allocation limit.
+    BodyReader reader(plan, chunkLength, file);
+    uint64_t rowBytes;
+    return reader.readRows(body, plan.rowCount, plan.bodyBytes, rowBytes) && reader.finish(body + rowBytes);
+}
+
+bool convertToRgb(IlbmImage& image, uint32_t bodyLength, uint32_t)
+{
+    ConversionPlan plan;
+    preparePlan(plan, image, bodyLength);
+    SourceRows source(plan, image.bodyData, image.bodySize);
+    PictureRows picture(image, plan, nullptr, nullptr);
+    return convertRows(image, plan, source, picture);
+}
+
+bool streamBody(IlbmImage& image, uint32_t chunkLength, FileReader& file, PictureSink& sink)
+{
+    ConversionPlan plan;
+    preparePlan(plan, image, chunkLength);
+    // A body the held path could not allocate fails here as it would there.
+    StreamedRows rows;
+    if (!allocationAllowed(plan.bodyBytes) || !rows.allocate(plan)) {
+        return failWithBox(bodyAllocationMessage(plan));
+    }
+    BodyReader reader(plan, chunkLength, file);
+    SourceRows source(plan, reader, rows.source);
+    PictureRows picture(image, plan, &sink, rows.rgb);
+    return convertRows(image, plan, source, picture);
+}

@@ -1,0 +1,14 @@
+// Loads that hold neither a BODY nor its picture (the converter's): the walk, trace, boxes and
+// result of loadFile, with each BODY read, converted and handed to a sink a row at a time, so
+// bodyData and rgbData stay empty.
+#pragma once
+
+class FileReader;
+class IlbmImage;
+class PictureSink;
+
+// file is the reader the load goes through, kept by the caller to learn why the system refused an
+// open or a read.
+bool streamFile(IlbmImage& image, FileReader& file, const char* path, PictureSink& sink);
+// The same from standard input, read as it comes; "-" stands for its name in the trace.
+bool streamStandardInput(IlbmImage& image, FileReader& file, PictureSink& sink);
