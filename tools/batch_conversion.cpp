@@ -3,6 +3,7 @@
 // beside the pictures. Two inputs that would write the same output are caught before any work.
 #include "batch_conversion.h"
 
+#include "interruption.h"
 #include "trace.h"
 
 #include <atomic>
@@ -96,6 +97,7 @@ private:
     // Writes out, in input order, every file whose predecessors are all written.
     void finished(size_t index, FileResult&& result)
     {
+        waitIfInterrupted();
         std::lock_guard<std::mutex> lock(reporting);
         result.done = true;
         results[index] = std::move(result);

@@ -211,11 +211,12 @@ int convertOne(const CommandLine& line)
     conversion.output = line.operands[1];
     std::string complaint;
     if (!oneOutputFormat(line, conversion.format, complaint)) return wrongArguments(complaint, false);
-    watchForInterruptions();
     // The picture owns standard output when it goes there.
     setThreadTraceTarget(line.quiet || conversion.output == "-" ? TraceTarget::Nothing : TraceTarget::StandardOutput);
     ConversionFailure failure;
-    if (convertFile(conversion, failure)) return EXIT_OK;
+    const bool converted = convertFile(conversion, failure);
+    waitIfInterrupted();
+    if (converted) return EXIT_OK;
     std::fprintf(stderr, "%s\n", failureLine(failure).c_str());
     return EXIT_FAILED;
 }
@@ -266,20 +267,22 @@ int convertMany(const CommandLine& line)
         const int prepared = prepareOutputFolder(line.outputFolder);
         if (prepared != EXIT_OK) return prepared;
     }
-    watchForInterruptions();
     BatchSettings settings;
     const unsigned cores = std::thread::hardware_concurrency();
     settings.jobs = line.jobs != 0 ? line.jobs : cores != 0 ? cores : 1;
     for (FileConversion& conversion : files) conversion.writeBehind = settings.jobs == 1;
     settings.quiet = line.quiet;
     settings.showProgress = files.size() > 1 && isatty(fileno(stderr));
-    return convertBatch(files, settings) == 0 ? EXIT_OK : EXIT_FAILED;
+    const size_t failed = convertBatch(files, settings);
+    waitIfInterrupted();
+    return failed == 0 ? EXIT_OK : EXIT_FAILED;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    watchForInterruptions();
     const char* information = askedForInformation(argc, argv);
     if (information != nullptr) {
         if (std::strcmp(information, "--version") == 0) {

@@ -2,6 +2,10 @@
 // of the run but the outputs already finished, with the exit status 128 + the signal's number.
 #pragma once
 
-// Call before the work starts. A signal ignored when the process started stays ignored
+// Call first thing. A signal ignored when the process started stays ignored
 // (nohup, a background job).
 void watchForInterruptions();
+
+// Once a watched signal has come, never returns: the process is being ended with that signal's
+// status. Called where the run would otherwise report a failure the clean-up caused, or exit first.
+void waitIfInterrupted();

@@ -4,14 +4,20 @@
 
 #include "output_file.h"
 
+#include <atomic>
+
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
 const int WATCHED[] = {SIGINT, SIGTERM, SIGHUP};
 
+std::atomic<bool> interrupted{false};
+
 void onInterruption(int signal)
 {
+    interrupted.store(true);
     endLeavingOnlyFinishedOutputs(128 + signal);
 }
 
@@ -29,4 +35,10 @@ void watchForInterruptions()
             sigaction(signal, &action, nullptr);
         }
     }
+}
+
+void waitIfInterrupted()
+{
+    if (!interrupted.load()) return;
+    for (;;) pause();
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <signal.h>
+
 class NamingStep {
 public:
     // Never returns once the process is ending: the end is on its way.
@@ -13,6 +15,9 @@ public:
     ~NamingStep();
     NamingStep(const NamingStep&) = delete;
     NamingStep& operator=(const NamingStep&) = delete;
+
+private:
+    sigset_t previousMask;
 };
 
 // Lists name before its file is made; returns the entry, or -1 when the name cannot be listed

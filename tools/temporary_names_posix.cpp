@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +26,6 @@ std::atomic<unsigned> versions[ENTRIES];
 char names[ENTRIES][NAME_ROOM];
 std::atomic<bool> ending{false};
 std::atomic<unsigned> namingSteps{0};
-thread_local bool namingHere = false;
 
 [[noreturn]] void waitForTheEnd()
 {
@@ -33,18 +34,26 @@ thread_local bool namingHere = false;
 
 } // namespace
 
+// No signal is taken on this thread during the step, so the end never waits for a step it has
+// interrupted itself; a signal meanwhile goes to another thread or waits for the step's end.
 NamingStep::NamingStep()
 {
-    // With the end's store of ending and load of namingSteps, one of the two sees the other.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previousMask);
+    // With the end's store of ending and load of namingSteps, one of the two sees the other: either
+    // the end waits for this step, or the step sees the end, backs out and makes nothing.
     namingSteps.fetch_add(1);
-    namingHere = true;
-    if (ending.load()) waitForTheEnd();
+    if (ending.load()) {
+        namingSteps.fetch_sub(1);
+        waitForTheEnd();
+    }
 }
 
 NamingStep::~NamingStep()
 {
-    namingHere = false;
     namingSteps.fetch_sub(1);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 }
 
 int listTemporaryName(const std::string& name)
@@ -74,10 +83,8 @@ void unlistTemporaryName(int& entry)
 void endLeavingOnlyFinishedOutputs(int status)
 {
     if (ending.exchange(true)) waitForTheEnd();
-    // A file being made under a listed name is waited for, except by the thread making it, whose
-    // name is listed already or whose file is not made yet.
-    const unsigned own = namingHere ? 1u : 0u;
-    while (namingSteps.load() > own) {
+    // A file being made under a listed name is waited for.
+    while (namingSteps.load() != 0) {
         const timespec pause = {0, 100000};
         nanosleep(&pause, nullptr);
     }
