@@ -1,7 +1,7 @@
 // Whether the build targets SSE2 (x86-64 always; 32-bit x86 with -msse2 or MSVC's /arch:SSE2), with
 // its intrinsics when it does, and whether SSSE3 and AVX2 paths may be compiled beside them (GCC and
-// clang off Windows, whose 32-bit stacks do not keep the alignment AVX spills need), taken only where
-// the one processor probe below reports them. Every wide path has a scalar twin that other targets
+// clang, on 32-bit Windows with a realigned stack at each entry; not on 64-bit Windows, where GCC
+// cannot realign it), taken only where the one processor probe below reports them. Every wide path has a scalar twin that other targets
 // and the ends of rows take.
 #pragma once
 
@@ -10,8 +10,8 @@
 #include <emmintrin.h>
 #endif
 
-#if defined(BRACKWEN_SSE2) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32) && \
-    (defined(__x86_64__) || defined(__i386__))
+#if defined(BRACKWEN_SSE2) && (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__i386__) || (defined(__x86_64__) && !defined(_WIN32)))
 #define BRACKWEN_AVX2 1
 #include <immintrin.h>
 // Code compiled for a processor beyond the build's target. The entry points, each marked
@@ -19,8 +19,15 @@
 // the target calls, and only after the probe said yes.
 #define BRACKWEN_TARGET_AVX2 __attribute__((target("avx2")))
 #define BRACKWEN_TARGET_SSSE3 __attribute__((target("ssse3")))
-#define BRACKWEN_AVX2_ENTRY BRACKWEN_TARGET_AVX2
-#define BRACKWEN_SSSE3_ENTRY BRACKWEN_TARGET_SSSE3
+// 32-bit Windows keeps its stacks 4-byte aligned: each entry aligns its own, so that the vectors
+// it and what it calls spill land on their alignment.
+#if defined(_WIN32)
+#define BRACKWEN_ALIGNED_STACK __attribute__((force_align_arg_pointer))
+#else
+#define BRACKWEN_ALIGNED_STACK
+#endif
+#define BRACKWEN_AVX2_ENTRY BRACKWEN_TARGET_AVX2 BRACKWEN_ALIGNED_STACK
+#define BRACKWEN_SSSE3_ENTRY BRACKWEN_TARGET_SSSE3 BRACKWEN_ALIGNED_STACK
 
 // What the processor running the program offers beyond the build's target, probed once.
 struct CpuFeatures {
