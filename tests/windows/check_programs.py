@@ -19,7 +19,7 @@ SUPPORTED_OS = {  # Vista, 7, 8, 8.1, 10 and 11
 # program in the build: (its description, whether it carries the viewer's manifest)
 PROGRAMS = {
     "viewer/brackwen.exe": ("Amiga IFF ILBM picture viewer", True),
-    "tools/brackwen-convert.exe": (None, False),
+    "tools/brackwen-convert.exe": ("Amiga IFF ILBM to PPM and PNG converter", False),
 }
 
 
