@@ -47,19 +47,34 @@ size_t FileReader::readStream(void* destination, size_t count)
     return got;
 }
 
-bool FileReader::open(const char* path)
+bool FileReader::prepareForFile()
 {
     close();
     systemFailure = 0;
     buffer = allocateBuffer(BUFFER_SIZE);
-    if (buffer == nullptr) {
-        return false;
-    }
     seekable = true;
-    std::FILE* opened = std::fopen(path, "rb");
-    if (opened == nullptr) noteSystemError();
+    return buffer != nullptr;
+}
+
+bool FileReader::attachOpened(std::FILE* opened)
+{
+    if (opened == nullptr) {
+        noteSystemError();
+    }
     return attach(opened, true);
 }
+
+bool FileReader::open(const char* path)
+{
+    return prepareForFile() && attachOpened(std::fopen(path, "rb"));
+}
+
+#if defined(_WIN32)
+bool FileReader::open(const wchar_t* path)
+{
+    return prepareForFile() && attachOpened(_wfopen(path, L"rb"));
+}
+#endif
 
 bool FileReader::openStandardInput()
 {

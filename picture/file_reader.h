@@ -15,6 +15,10 @@ public:
     FileReader& operator=(const FileReader&) = delete;
 
     bool open(const char* path);
+#if defined(_WIN32)
+    // A path as Windows holds it, in UTF-16: names outside the ANSI code page open too.
+    bool open(const wchar_t* path);
+#endif
     // Standard input, positions counted from where it stands now; left open by close().
     bool openStandardInput();
     void close();
@@ -49,6 +53,10 @@ public:
 private:
     static constexpr size_t BUFFER_SIZE = 64 * 1024;
 
+    // Closes what was open and takes a buffer for a named file; false without memory.
+    bool prepareForFile();
+    // A file the system opened (or refused, null), owned from now on.
+    bool attachOpened(std::FILE* opened);
     bool seekStream(uint64_t target);
     // A large block straight from the stream into place; returns the bytes read.
     size_t readInPlace(unsigned char* out, size_t count);

@@ -44,13 +44,18 @@ void checkOddLength(uint32_t chunkLength, bool& padFlag)
     }
 }
 
-bool openAndWalk(IlbmImage& image, FileReader& file, const char* path, PictureSink* sink)
+bool walkOpened(IlbmImage& image, bool opened, FileReader& file, const char* name, PictureSink* sink)
 {
-    const bool opened = path != nullptr ? file.open(path) : file.openStandardInput();
     if (!opened) {
         return failWithBox(MESSAGE_OPEN_FAILED);
     }
-    return walkPicture(image, file, path != nullptr ? path : "-", sink);
+    return walkPicture(image, file, name, sink);
+}
+
+bool openAndWalk(IlbmImage& image, FileReader& file, const char* path, PictureSink* sink)
+{
+    const bool opened = path != nullptr ? file.open(path) : file.openStandardInput();
+    return walkOpened(image, opened, file, path != nullptr ? path : "-", sink);
 }
 
 bool IlbmImage::loadFile(const char* path)
@@ -58,6 +63,14 @@ bool IlbmImage::loadFile(const char* path)
     FileReader file;
     return openAndWalk(*this, file, path, nullptr);
 }
+
+#if defined(_WIN32)
+bool IlbmImage::loadFile(const wchar_t* path, const char* shownName)
+{
+    FileReader file;
+    return walkOpened(*this, file.open(path), file, shownName, nullptr);
+}
+#endif
 
 bool streamFile(IlbmImage& image, FileReader& file, const char* path, PictureSink& sink)
 {

@@ -11,7 +11,8 @@ IlbmImage::IlbmImage()
     : width(0), height(0), x(0), y(0), bitplanes(0), numColours(0), masking(0), compression(0),
       pad(0), transColour(0), xAspect(0), yAspect(0), pageWidth(0), pageHeight(0), viewMode(0),
       colourMap(nullptr), bodyData(nullptr), rgbData(nullptr), colourMapSize(0), bodySize(0),
-      rgbWidth(0), rgbHeight(0), headerRead(false)
+      rgbWidth(0), rgbHeight(0), headerRead(false),
+      rgbHeaderRead(false)
 {
 }
 
@@ -43,6 +44,7 @@ void IlbmImage::storeRgbData(unsigned char* buffer, uint32_t pictureWidth, uint3
     rgbData = buffer;
     rgbWidth = buffer != nullptr ? pictureWidth : 0;
     rgbHeight = buffer != nullptr ? pictureHeight : 0;
+    rgbHeaderRead = buffer != nullptr && headerRead;
 }
 
 bool IlbmImage::release()

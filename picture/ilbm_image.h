@@ -39,6 +39,9 @@ public:
     // A BMHD was read since construction or the last release, so the header fields are this
     // load's and not an earlier file's (they are never cleared).
     bool headerRead;
+    // rgbData was converted after a BMHD of this load (headerRead was set then): a BODY ahead of
+    // its own file's header is converted with whatever header fields the record held.
+    bool rgbHeaderRead;
 
     IlbmImage();
     ~IlbmImage();
@@ -46,6 +49,11 @@ public:
     IlbmImage& operator=(const IlbmImage&) = delete;
 
     bool loadFile(const char* path);
+#if defined(_WIN32)
+    // The same for a file named in UTF-16, as Windows holds every name; shownName, its ANSI form,
+    // goes into the trace.
+    bool loadFile(const wchar_t* path, const char* shownName);
+#endif
     bool release();
     bool isLoaded() const;
     int32_t getAttribute(const char* key) const;

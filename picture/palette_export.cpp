@@ -1,5 +1,6 @@
 // The palette export: the colour map of a plain 4-plane picture as 12-bit 0x0RGB words in
-// "palette.dat", in the current directory. A picture without colour-map entries is refused.
+// "palette.dat", in the current directory: exactly the whole entries the picture's own colour map
+// holds, so a picture without one gives an empty file.
 #include "ilbm_image.h"
 
 #include "error_box.h"
@@ -8,10 +9,9 @@
 
 bool IlbmImage::exportPalette() const
 {
-    // Without a colour map of its own there is no palette to write, and an existing file must
-    // not be replaced by an empty one.
+    // The entries held, never numColours alone: it may still count an earlier file's colour map.
     const size_t entries = coloursHeld();
-    if (viewMode != VIEWMODE_NORMAL || bitplanes != 4 || entries == 0) {
+    if (viewMode != VIEWMODE_NORMAL || bitplanes != 4) {
         return failWithBox(MESSAGE_EXPORT_REFUSED);
     }
     std::ofstream output("palette.dat", std::ios::out | std::ios::binary | std::ios::trunc);

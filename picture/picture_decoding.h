@@ -15,6 +15,8 @@ class PictureSink;
 // The one opener of loadFile and the streamed loads: opens path (null: standard input, traced as
 // "-") into file, then walks it; each BODY is held in the record, or with a sink streamed to it.
 bool openAndWalk(IlbmImage& image, FileReader& file, const char* path, PictureSink* sink);
+// After an open, by whichever name: its failure's box, or the walk with name in the trace.
+bool walkOpened(IlbmImage& image, bool opened, FileReader& file, const char* name, PictureSink* sink);
 // The walk over an open file, from its FORM header to the end of the FORM; name goes into the trace.
 bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSink* sink);
 bool skipChunk(uint32_t chunkLength, FileReader& file);

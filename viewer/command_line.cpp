@@ -4,14 +4,45 @@
 
 namespace {
 
-bool isBlank(char c)
+template <typename Char>
+bool isBlank(Char c)
 {
     return c == ' ' || c == '\t';
 }
 
-}  // namespace
+// Where the first argument starts and how long it is, its quotes left out.
+template <typename Char>
+const Char* firstArgument(const Char* commandLine, size_t& length, bool& quoted)
+{
+    const Char* p = commandLine;
+    while (isBlank(*p)) {
+        ++p;
+    }
+    quoted = *p == '"';
+    if (quoted) {
+        ++p;
+    }
+    length = 0;
+    while (p[length] != '\0' && (quoted ? p[length] != '"' : !isBlank(p[length]))) {
+        ++length;
+    }
+    return p;
+}
 
-bool firstCommandLinePath(const char* commandLine, char* path, size_t pathSize)
+template <typename Char>
+const Char* skipArgument(const Char* commandLine)
+{
+    if (commandLine == nullptr) {
+        return nullptr;
+    }
+    size_t length = 0;
+    bool quoted = false;
+    const Char* rest = firstArgument(commandLine, length, quoted) + length;
+    return quoted && *rest == '"' ? rest + 1 : rest;
+}
+
+template <typename Char>
+bool copyFirstArgument(const Char* commandLine, Char* path, size_t pathSize)
 {
     if (path == nullptr || pathSize == 0) {
         return false;
@@ -20,18 +51,9 @@ bool firstCommandLinePath(const char* commandLine, char* path, size_t pathSize)
     if (commandLine == nullptr) {
         return false;
     }
-    const char* p = commandLine;
-    while (isBlank(*p)) {
-        ++p;
-    }
-    const bool quoted = *p == '"';
-    if (quoted) {
-        ++p;
-    }
     size_t length = 0;
-    while (p[length] != '\0' && (quoted ? p[length] != '"' : !isBlank(p[length]))) {
-        ++length;
-    }
+    bool quoted = false;
+    const Char* p = firstArgument(commandLine, length, quoted);
     if (length == 0 || length >= pathSize) {
         return false;
     }
@@ -40,4 +62,26 @@ bool firstCommandLinePath(const char* commandLine, char* path, size_t pathSize)
     }
     path[length] = '\0';
     return true;
+}
+
+}  // namespace
+
+const char* skipFirstArgument(const char* commandLine)
+{
+    return skipArgument(commandLine);
+}
+
+const wchar_t* skipFirstArgument(const wchar_t* commandLine)
+{
+    return skipArgument(commandLine);
+}
+
+bool firstCommandLinePath(const char* commandLine, char* path, size_t pathSize)
+{
+    return copyFirstArgument(commandLine, path, pathSize);
+}
+
+bool firstCommandLinePath(const wchar_t* commandLine, wchar_t* path, size_t pathSize)
+{
+    return copyFirstArgument(commandLine, path, pathSize);
 }

@@ -1,11 +1,18 @@
-// The picture named on the command line, as plain text handling with no Windows call in it.
+// The picture named on the command line, as plain text handling with no Windows call in it. The
+// viewer reads the wide command line (every name Windows can hold); tests use the narrow one.
 #pragma once
 
 #include <cstddef>
 
-// Copies the first argument of commandLine (the text after the program's name, as WinMain gets
-// it) into path, a buffer of pathSize bytes. An argument in double quotes may hold blanks (Explorer
-// quotes a path that has them); one without quotes ends at the first blank or tab. Further
-// arguments are ignored: of several files only the first is opened. False, with path empty, when
-// there is no argument or it does not fit.
+// The text behind the first argument of commandLine: behind the program's own name in the whole
+// command line (GetCommandLineW), quoted or not, by the same rule as below.
+const char* skipFirstArgument(const char* commandLine);
+const wchar_t* skipFirstArgument(const wchar_t* commandLine);
+
+// Copies the first argument of commandLine (the text after the program's name) into path, a
+// buffer of pathSize characters; a buffer one longer than the text always holds it. An argument in
+// double quotes may hold blanks (Explorer quotes a path that has them); one without quotes ends at
+// the first blank or tab. Further arguments are ignored: of several files only the first is
+// opened. False, with path empty, when there is no argument or it does not fit.
 bool firstCommandLinePath(const char* commandLine, char* path, size_t pathSize);
+bool firstCommandLinePath(const wchar_t* commandLine, wchar_t* path, size_t pathSize);

@@ -144,7 +144,7 @@ bool GlWindow::handleCommand(WORD command)
 {
     switch (command) {
     case CMD_OPEN:
-        if (chooseFile()) {
+        if (mayOpen(hWnd) && chooseFile()) {
             openPicture(hWnd, picturePath);
         }
         break;
@@ -211,6 +211,7 @@ bool GlWindow::zoomByWheel(uint16_t wheelDelta)
 
 bool GlWindow::destroyGlWindow()
 {
+    teardownBegun = true;
     if (hRC != NULL) {
         if (!wglMakeCurrent(hDC, NULL)) {
             warningBox("Rendering Context Deselection Failed!");

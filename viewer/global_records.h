@@ -32,6 +32,12 @@ extern int32_t lastInnerHeight;
 extern char picturePath[PICTURE_PATH_SIZE];
 extern int32_t filterIndex;
 extern OpenedFile openedFile;
+// Open sequences begun so far: one that sees the count move while its box was up knows that
+// another Open ran meanwhile.
+extern uint32_t opensBegun;
+// Set as the teardown starts: the picture record is gone, and its boxes' message loops must not
+// reach it through the window procedure.
+extern bool teardownBegun;
 
 // The picture operations the window code calls on the one picture.
 bool isLoaded();

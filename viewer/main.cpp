@@ -6,7 +6,30 @@
 #include "message_box.h"
 #include "open_picture.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+#include <cwchar>
+#include <new>
+
+namespace {
+
+// The first argument of the wide command line, which holds every name Windows can: a buffer as
+// long as the line always has room for it.
+void openCommandLinePicture()
+{
+    const wchar_t* arguments = skipFirstArgument(GetCommandLineW());
+    if (arguments == nullptr) {
+        return;
+    }
+    const size_t size = std::wcslen(arguments) + 1;
+    wchar_t* path = new (std::nothrow) wchar_t[size];
+    if (path != nullptr && firstCommandLinePath(arguments, path, size)) {
+        openGivenPicture(glWindow.hWnd, path);
+    }
+    delete[] path;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     glWindow.hInstance = instance;
     glWindow.className = "Tolvane3D";
@@ -31,10 +54,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
     }
     ShowWindow(glWindow.hWnd, SW_SHOW);
     UpdateWindow(glWindow.hWnd);
-    char givenPath[GIVEN_PATH_SIZE] = {};
-    if (firstCommandLinePath(commandLine, givenPath, sizeof givenPath)) {
-        openGivenPicture(glWindow.hWnd, givenPath);
-    }
+    openCommandLinePicture();
 
     // Never blocks while active: every pass presents the back buffer.
     while (glWindow.pumpMessage()) {

@@ -4,34 +4,38 @@
 #include "open_picture.h"
 
 #include "error_box.h"
+#include "given_path.h"
 #include "global_records.h"
 #include "resource.h"
 #include "view_window.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
 const char TITLE_SUFFIX[] = " - Brackwen";
 
-// Title storage of its own: the longest path given plus the suffix, so no name can overrun it.
+// Title storage of its own, as long as the name needs. The name is what follows the last
+// backslash, found a character at a time so that no trail byte of a double-byte code page counts.
 void showPictureTitle(HWND window, const char* path)
 {
-    char title[GIVEN_PATH_SIZE + sizeof(TITLE_SUFFIX)] = {};
-    size_t pathLength = 0;
-    while (pathLength < GIVEN_PATH_SIZE - 1 && path[pathLength] != '\0') {
-        ++pathLength;
-    }
-    size_t nameStart = 0;
-    for (size_t i = 0; i < pathLength; ++i) {
-        if (path[i] == '\\') {
-            nameStart = i + 1;
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
+        if (*p == '\\') {
+            name = p + 1;
         }
     }
-    const size_t nameLength = pathLength - nameStart;
-    std::memcpy(title, path + nameStart, nameLength);
+    const size_t nameLength = std::strlen(name);
+    char* title = new (std::nothrow) char[nameLength + sizeof(TITLE_SUFFIX)];
+    if (title == nullptr) {
+        SetWindowTextA(window, name);
+        return;
+    }
+    std::memcpy(title, name, nameLength);
     std::memcpy(title + nameLength, TITLE_SUFFIX, sizeof(TITLE_SUFFIX));
     SetWindowTextA(window, title);
+    delete[] title;
 }
 
 void setMenuItem(HWND window, UINT item, bool enabled)
@@ -39,22 +43,36 @@ void setMenuItem(HWND window, UINT item, bool enabled)
     EnableMenuItem(GetMenu(window), item, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
+// A picture of this file to show: converted after a header of this file (a BODY ahead of its own
+// BMHD is converted with whatever header the record held: an earlier file's, or none at all), and
+// of some size.
+bool holdsItsOwnPicture()
+{
+    return ilbmImage.isLoaded() && ilbmImage.rgbHeaderRead && ilbmImage.rgbWidth > 0 &&
+           ilbmImage.rgbHeight > 0;
+}
+
 // A file with a header and a colour map of its own but no BODY: a palette file.
 bool holdsPalette()
 {
-    return ilbmImage.headerRead && ilbmImage.coloursHeld() > 0;
+    return !ilbmImage.isLoaded() && ilbmImage.headerRead && ilbmImage.coloursHeld() > 0;
 }
 
-}  // namespace
-
-bool loadPicture(const char* path)
+// The load of either kind of path: by the wide name when there is one, shownPath in the trace.
+bool loadPictureFile(const char* shownPath, const wchar_t* widePath)
 {
     openedFile = OpenedFile::None;
-    if (!ilbmImage.loadFile(path)) {
+    const bool loaded = widePath != nullptr ? ilbmImage.loadFile(widePath, shownPath)
+                                            : ilbmImage.loadFile(shownPath);
+    if (!loaded) {
         return false;
     }
-    if (!ilbmImage.isLoaded()) {
+    if (!holdsItsOwnPicture()) {
         const bool palette = holdsPalette();
+        if (!palette) {
+            // Nothing of this file is shown or exported, and a stale picture is not drawn.
+            ilbmImage.release();
+        }
         showMessageBox("This IFF file holds no picture to show!", "Error", BoxIcon::Error);
         openedFile = palette ? OpenedFile::Palette : OpenedFile::None;
         return false;
@@ -67,23 +85,29 @@ bool loadPicture(const char* path)
     return true;
 }
 
-void openPicture(HWND window, const char* path)
+void openPictureFile(HWND window, const char* shownPath, const wchar_t* widePath)
 {
     release();
     viewGeometry.zoom = 1;
-    if (loadPicture(path)) {
-        showPictureTitle(window, path);
+    const uint32_t thisOpen = ++opensBegun;
+    if (loadPictureFile(shownPath, widePath)) {
+        showPictureTitle(window, shownPath);
         setMenuItem(window, CMD_PROPERTIES, true);
         setMenuItem(window, CMD_EXPORT_PALETTE_16, true);
         fitWindowToPicture(window, viewGeometry);
         drawScene();
         return;
     }
-    // The loader has shown its box already. A palette file keeps its name in the title and its
-    // header and colours for the properties and the export; there is nothing to draw.
+    // The loader has shown its box already. While it was up another Open may have run and left
+    // its own file in the record: then nothing this file decided applies, and this Open ends as
+    // a failure. Otherwise a palette file keeps its name in the title and its header and colours
+    // for the properties and the export; there is nothing to draw.
+    if (opensBegun != thisOpen) {
+        openedFile = OpenedFile::None;
+    }
     const bool palette = openedFile == OpenedFile::Palette;
     if (palette) {
-        showPictureTitle(window, path);
+        showPictureTitle(window, shownPath);
     } else {
         SetWindowTextA(window, glWindow.title);
     }
@@ -93,32 +117,44 @@ void openPicture(HWND window, const char* path)
     InvalidateRect(window, NULL, FALSE);
 }
 
-void openGivenPicture(HWND window, const char* path)
+}  // namespace
+
+bool loadPicture(const char* path)
 {
-    char fullPath[GIVEN_PATH_SIZE] = {};
-    char* name = nullptr;
-    const DWORD length = GetFullPathNameA(path, GIVEN_PATH_SIZE, fullPath, &name);
-    const char* opened = path;
-    if (length > 0 && length < GIVEN_PATH_SIZE) {
-        opened = fullPath;
-        if (name != nullptr && name > fullPath) {
-            // The folder, then the name again: a missing folder is the load's failure to report.
-            const char kept = *name;
-            *name = '\0';
-            SetCurrentDirectoryA(fullPath);
-            *name = kept;
-        }
+    return loadPictureFile(path, nullptr);
+}
+
+void openPicture(HWND window, const char* path)
+{
+    openPictureFile(window, path, nullptr);
+}
+
+bool mayOpen(HWND window)
+{
+    return !teardownBegun && IsWindowEnabled(window);
+}
+
+void openGivenPicture(HWND window, const wchar_t* path)
+{
+    GivenPath given;
+    if (!given.take(path)) {
+        return;
     }
-    openPicture(window, opened);
+    given.enterFolder();
+    openPictureFile(window, given.ansi(), given.wide());
 }
 
 void openDroppedPicture(HWND window, HDROP drop)
 {
-    char path[GIVEN_PATH_SIZE] = {};
-    const UINT files = DragQueryFileA(drop, 0xFFFFFFFF, NULL, 0);
-    const UINT length = files > 0 ? DragQueryFileA(drop, 0, path, GIVEN_PATH_SIZE) : 0;
+    // A drop on the window while a modal dialog has it disabled must not change the picture
+    // under the dialog; one during the teardown finds no picture record to change.
+    const UINT files = mayOpen(window) ? DragQueryFileW(drop, 0xFFFFFFFF, NULL, 0) : 0;
+    const UINT length = files > 0 ? DragQueryFileW(drop, 0, NULL, 0) : 0;
+    wchar_t* path = length > 0 ? new (std::nothrow) wchar_t[length + 1] : nullptr;
+    const bool taken = path != nullptr && DragQueryFileW(drop, 0, path, length + 1) == length;
     DragFinish(drop);
-    if (length > 0 && length < GIVEN_PATH_SIZE) {
+    if (taken) {
         openGivenPicture(window, path);
     }
+    delete[] path;
 }

@@ -14,6 +14,18 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         // The loop ends and the teardown destroys the window.
         PostQuitMessage(0);
         return 0;
+    default:
+        break;
+    }
+    // A teardown step's box runs a message loop after the picture record is gone: nothing may
+    // reach the picture, the view or a command then.
+    if (teardownBegun) {
+        if (message == WM_DROPFILES) {
+            DragFinish(reinterpret_cast<HDROP>(wParam));
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    switch (message) {
     case WM_SIZE:
         if (wParam == SIZE_RESTORED) {
             if (isLoaded()) {

@@ -5,9 +5,9 @@ on the command line (as a file association or "Open with" starts the viewer) and
 the window through the X drag-and-drop protocol, as a file manager drops them."""
 import pytest
 
-from harness import (CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, MENU_AT_START, MESSAGE_BOX_TEXT,
-                     TITLE, VK_PRIOR, check, windows_path)
-from ilbm_writer import bmhd, camg, cmap, form, ilbm
+from harness import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_OPEN, CMD_PROPERTIES, MENU_AT_START,
+                     MESSAGE_BOX_TEXT, OPEN_DIALOG_TITLE, TITLE, VK_PRIOR, check, windows_path)
+from ilbm_writer import bmhd, camg, chunk, cmap, form, ilbm
 from sample_pictures import palette_rgb
 
 PROPERTIES_CAPTION = "ILBM Image Properties"
@@ -16,7 +16,6 @@ FIELD_WIDTH, FIELD_COLOURS = 1019, 1024
 NO_PICTURE = ("Error", "This IFF file holds no picture to show!")
 OPEN_FAILURE = ("Error", "Failed to open the Amiga IFF file!")
 NOT_IFF = ("Error", "This file is not a proper IFF format file!")
-REFUSAL = ("Error", "Only ILBM palettes with 16 colours can be exported!")
 SUCCESS = ("Woohoo!!", "RAW palette data created successfully!")
 
 # A file open: the properties and the 16-colour export enabled.
@@ -158,9 +157,79 @@ def test_file_without_a_picture(viewer, pictures, name, data, palette_file):
           f"{name}: palette.dat holds {output.read_bytes().hex(' ')}")
 
 
+# The BODY of a 16 x 16 picture of 4 planes, all pixels 0: 16 rows of 4 plane rows of 2 bytes.
+BODY_16X16X4 = chunk(b"BODY", bytes(16 * 4 * 2))
+HEADER_FAULT = ("Error", "Width, Height or Bitplane bytes are possibly corrupted!")
+
+# name, what is opened before it (its box, if it fails), the file: a BODY without a header of its
+# own file before it, converted with an earlier file's header, a failed header's or none at all.
+BODY_WITHOUT_HEADER_CASES = [
+    ("body-ahead-of-its-header.iff", "picture",
+     form([BODY_16X16X4, bmhd(40, 30, 4), cmap(spectrum(16))])),
+    ("body-after-a-failed-header.iff", "zero-width header", form([BODY_16X16X4])),
+    ("body-at-start-up.iff", None, form([BODY_16X16X4, cmap(spectrum(16))])),
+]
+
+
+@pytest.mark.parametrize("name, before, data", BODY_WITHOUT_HEADER_CASES,
+                         ids=[case[0] for case in BODY_WITHOUT_HEADER_CASES])
+def test_body_without_a_header_of_its_own(viewer, pictures, name, before, data):
+    """A BODY ahead of its own file's BMHD, after a 16 x 16 picture, after a file whose header
+    failed its check, or right after start-up: the file holds no picture to show. One box says
+    so and the Open fails in every effect: plain title, start-up window, black, both items
+    grayed; the properties and the export do nothing."""
+    viewer.start_viewer()
+    output = viewer.work / "palette.dat"
+    output.write_bytes(KEEP)
+    if before == "picture":
+        earlier = striped_picture(pictures, "sixteen-by-sixteen.iff", 16, 16, 4, spectrum(16))
+        viewer.open_from_folder(earlier.path)
+        check_shown(viewer, earlier, 1, "the picture before")
+    elif before == "zero-width header":
+        failed = viewer.work / "zero-width.iff"
+        failed.write_bytes(form([bmhd(0, 16, 4)]))
+        viewer.open_from_folder(failed, expect_title=False)
+        one_box(viewer, HEADER_FAULT, "the zero-width header")
+    path = viewer.work / name
+    path.write_bytes(data)
+    viewer.open_from_folder(path, expect_title=False)
+    one_box(viewer, NO_PICTURE, name)
+    check_failed_open(viewer, name)
+    does_nothing(viewer, CMD_EXPORT_PALETTE_16, f"{name}: export")
+    does_nothing(viewer, CMD_PROPERTIES, f"{name}: properties")
+    check(output.read_bytes() == KEEP, f"{name}: palette.dat was changed")
+
+
+def test_open_during_the_no_picture_box(viewer, pictures):
+    """A palette file's no-picture box is up while another picture is opened through File >
+    Open. When the box goes, the palette file's decision is not applied to the picture opened
+    meanwhile: the Open of the palette file ends as a failure (plain title, both items grayed),
+    and an export writes nothing."""
+    viewer.start_viewer()
+    output = viewer.work / "palette.dat"
+    output.write_bytes(KEEP)
+    palette_file = viewer.work / "palette-file.iff"
+    palette_file.write_bytes(form([bmhd(400, 300, 4), cmap(spectrum(16))]))
+    viewer.open_from_folder(palette_file, expect_title=False)
+    box = viewer.wait_dialog(NO_PICTURE[0], "the no-picture box")
+    other = striped_picture(pictures, "opened-under-the-box.iff", 60, 40, 4, spectrum(16)[::-1])
+    viewer.open_picture(other.path)
+    # The box stands over the window's centre: only its size can be checked while it is up.
+    viewer.check_window(viewer.fitted_window(other.width, other.height, 1),
+                        "the picture opened under the box")
+    viewer.dismiss(box, "the no-picture box")
+    viewer.settle()
+    viewer.wait_title(TITLE, "after the no-picture box")
+    viewer.check_window(viewer.start_window(), "after the no-picture box")
+    check_menu(viewer, MENU_AT_START, "after the no-picture box")
+    does_nothing(viewer, CMD_EXPORT_PALETTE_16, "export after the no-picture box")
+    check(output.read_bytes() == KEEP, f"palette.dat holds {output.read_bytes().hex(' ')}")
+
+
 def test_export_after_a_picture_without_colour_map(viewer, pictures):
-    """A 4-plane picture with no CMAP after one with 16 colours: the export refuses, and
-    palette.dat keeps the first picture's colours."""
+    """A plain 4-plane picture with no CMAP after one with 16 colours: the export writes the
+    colour map this picture holds, none, so palette.dat is empty, with the success message; the
+    first picture's colours are never written again."""
     viewer.start_viewer()
     output = viewer.work / "palette.dat"
     first = striped_picture(pictures, "with-map.iff", 48, 20, 4, spectrum(16))
@@ -173,8 +242,8 @@ def test_export_after_a_picture_without_colour_map(viewer, pictures):
     second.write_bytes(data)
     viewer.open_from_folder(second)
     viewer.command(CMD_EXPORT_PALETTE_16)
-    one_box(viewer, REFUSAL, "export of the picture without a colour map")
-    check(output.read_bytes() == palette_words(spectrum(16)), "palette.dat was changed")
+    one_box(viewer, SUCCESS, "export of the picture without a colour map")
+    check(output.read_bytes() == b"", f"palette.dat holds {output.read_bytes().hex(' ')}")
 
 
 def test_colour_count_of_the_picture_shown(viewer, pictures):
@@ -265,6 +334,114 @@ def test_missing_picture_on_the_command_line(viewer, pictures):
     later = striped_picture(pictures, "later.iff", 30, 30, 4, spectrum(16))
     viewer.open_picture(later.path)
     check_shown(viewer, later, 1, "a picture opened after the missing one")
+
+
+MODAL_DIALOGS = [(CMD_PROPERTIES, PROPERTIES_CAPTION), (CMD_ABOUT, "About Brackwen")]
+
+
+@pytest.mark.parametrize("command, caption", MODAL_DIALOGS, ids=["properties", "about"])
+def test_nothing_opens_under_a_modal_dialog(viewer, pictures, command, caption):
+    """While the properties or About dialog is up the main window is disabled, so nothing may
+    change the picture it shows: a file dropped on the window and a posted File > Open are
+    ignored. After the dialog the first picture is still the one shown."""
+    viewer.start_viewer()
+    first = striped_picture(pictures, "shown.iff", 90, 60, 4, spectrum(16))
+    second = striped_picture(pictures, "second.iff", 40, 30, 4, spectrum(16)[::-1])
+    viewer.open_picture(first.path)
+    viewer.command(command)
+    dialog = viewer.wait_dialog(caption, "the dialog")
+    drop_files(viewer, [second.path])
+    viewer.command(CMD_OPEN)
+    viewer.settle()
+    check(viewer.driver.ask("find", "#32770", OPEN_DIALOG_TITLE, 0)[0] is False,
+          f"the open dialog came up under the {caption} dialog")
+    check(viewer.dialogs_up() == 1, f"under the dialog: {viewer.windows()}")
+    check(viewer.title() == "shown.iff - " + TITLE, f"title under the dialog: {viewer.title()!r}")
+    viewer.dismiss(dialog, "the dialog")
+    viewer.settle()
+    check(viewer.title() == "shown.iff - " + TITLE, f"title after the dialog: {viewer.title()!r}")
+    check_shown(viewer, first, 1, "the picture after the dialog")
+    check(viewer.trace().count("IFF Filename = ") == 1, "another file was loaded")
+
+
+def ansi(text):
+    """A name as the viewer shows it in the trace, the title and its boxes: in the ANSI code page
+    (Windows-1252 under this Wine), with '?' for each character it has no equivalent for."""
+    return text.encode("cp1252", errors="replace").decode("cp1252")
+
+
+def long_path(folder, total, name_end="long.iff"):
+    """A picture path of exactly `total` characters in its Windows form, in folders of 200
+    characters below `folder` (a Linux file name holds at most 255 bytes)."""
+    left = total - len(windows_path(folder))
+    folders = (left - 60) // 200
+    path = folder
+    for index in range(folders):
+        path = path / (str(index) * 199)
+    name_length = left - 200 * folders - 1
+    path = path / ("n" * (name_length - len(name_end)) + name_end)
+    check(len(windows_path(path)) == total, f"a path of {len(windows_path(path))} characters")
+    path.parent.mkdir(parents=True, exist_ok=True)
+    return path
+
+
+NAME_CASES = ["Japanese name", "1100 characters"]
+
+
+def named_picture(viewer, pictures, kind):
+    """A 16-colour picture at a path outside the ANSI code page or beyond MAX_PATH."""
+    if kind == "Japanese name":
+        relative = "\u5199\u771f\u306e\u30d5\u30a9\u30eb\u30c0/\u5199\u771f.iff"
+    else:
+        relative = str(long_path(viewer.work, 1100).relative_to(viewer.work))
+    return striped_picture(pictures, relative, 70, 50, 4, spectrum(16))
+
+
+def check_named_open(viewer, shown, what):
+    """The picture at a wide or long path is open: its ANSI name in the title and the trace, its
+    pixels, both items enabled, and the export writes next to it."""
+    viewer.wait_title(ansi(shown.path.name) + " - " + TITLE, what)
+    check_shown(viewer, shown, 1, what)
+    check(f"IFF Filename = {ansi(windows_path(shown.path))}" in viewer.trace().splitlines(),
+          f"{what}: the trace names another file")
+    check_menu(viewer, MENU_OPEN, what)
+    viewer.command(CMD_EXPORT_PALETTE_16)
+    one_box(viewer, SUCCESS, f"{what}: export")
+    output = shown.path.parent / "palette.dat"
+    check(output.exists() and output.read_bytes() == palette_words(spectrum(16)),
+          f"{what}: palette.dat next to the picture")
+    check(viewer.work.joinpath("palette.dat").read_bytes() == KEEP,
+          f"{what}: palette.dat written in the start folder")
+
+
+@pytest.mark.parametrize("kind", NAME_CASES)
+def test_wide_and_long_names_on_the_command_line(viewer, pictures, kind):
+    """A name with Japanese characters, and a path of 1100 characters, on the command line: the
+    file opens by its wide name, shows its ANSI form, and palette.dat goes next to it."""
+    shown = named_picture(viewer, pictures, kind)
+    viewer.work.joinpath("palette.dat").write_bytes(KEEP)
+    viewer.start_viewer(windows_path(shown.path))
+    check_named_open(viewer, shown, kind)
+
+
+@pytest.mark.parametrize("kind", NAME_CASES)
+def test_wide_and_long_names_dropped(viewer, pictures, kind):
+    """The same names dropped on the window from a file manager."""
+    shown = named_picture(viewer, pictures, kind)
+    viewer.work.joinpath("palette.dat").write_bytes(KEEP)
+    viewer.start_viewer()
+    drop_files(viewer, [shown.path])
+    check_named_open(viewer, shown, kind)
+
+
+def test_name_that_cannot_be_opened(viewer, pictures):
+    """A missing file whose name has no ANSI form (a full-width A) beside a picture named by its
+    look-alike: the open failure's box, and never the other file."""
+    striped_picture(pictures, "A.iff", 30, 30, 4, spectrum(16))
+    viewer.start_viewer(windows_path(viewer.work / "\uff21.iff"))
+    one_box(viewer, OPEN_FAILURE, "missing full-width name")
+    check_failed_open(viewer, "missing full-width name")
+    check("IFF Filename = " not in viewer.trace(), "another file was loaded")
 
 
 def test_files_dropped_on_the_window(viewer, pictures):

@@ -1,10 +1,12 @@
 // The picture named on the command line: quoted paths with blanks as Explorer passes them, the
-// first of several files, and lines that name nothing or too much.
+// first of several files, lines that name nothing or too much, the program's own name skipped in
+// the whole line, and wide lines with names outside any ANSI code page and of any length.
 #include "command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,46 @@ TEST(CommandLine, PathMustFitWithItsZero)
     EXPECT_FALSE(firstCommandLinePath(nullptr, path, sizeof path));
     EXPECT_EQ(std::string(path), "");
     EXPECT_FALSE(firstCommandLinePath("pic.iff", nullptr, 0));
+}
+
+TEST(CommandLine, SkipsTheProgramName)
+{
+    struct Case {
+        const char* name;
+        const char* commandLine;
+        const char* rest;
+    };
+    const Case cases[] = {
+        {"quoted program with blanks", "\"C:\\Program Files\\brackwen.exe\" \"a b.iff\"",
+         " \"a b.iff\""},
+        {"plain program", "brackwen.exe pic.iff", " pic.iff"},
+        {"program alone", "brackwen.exe", ""},
+        {"quote never closed", "\"C:\\brackwen.exe pic.iff", ""},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::string(skipFirstArgument(c.commandLine)), c.rest);
+    }
+    EXPECT_EQ(skipFirstArgument(static_cast<const char*>(nullptr)), nullptr);
+}
+
+// The whole line's length is always room enough, so no name is too long to be passed on.
+TEST(CommandLine, WideNamesOfAnyLength)
+{
+    const std::wstring japanese = L"C:\\\u5199\u771f\\\u5199\u771f.iff";
+    const std::wstring line = L"\"C:\\brackwen.exe\" \"" + japanese + L"\" other.iff";
+    const wchar_t* rest = skipFirstArgument(line.c_str());
+    std::vector<wchar_t> path(line.size() + 1);
+    ASSERT_TRUE(firstCommandLinePath(rest, path.data(), path.size()));
+    EXPECT_TRUE(japanese == path.data());
+
+    const std::wstring longName = L"C:\\" + std::wstring(1100, L'n') + L".iff";
+    const std::wstring longLine = L"brackwen.exe " + longName;
+    rest = skipFirstArgument(longLine.c_str());
+    path.assign(longLine.size() + 1, L'x');
+    ASSERT_TRUE(firstCommandLinePath(rest, path.data(), path.size()));
+    EXPECT_TRUE(longName == path.data());
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ TEST(PaletteExport, WritesEveryWholeEntryHeld)
         {"32 entries", true, rampColourMap(32), 64},
         {"partial last entry", true, [] { Bytes m = rampColourMap(16); m.push_back(0xFF); return m; }(), 32},
         {"two stray bytes", true, [] { Bytes m = rampColourMap(3); m.push_back(1); m.push_back(2); return m; }(), 6},
+        {"empty colour map", true, {}, 0},
+        {"two stray bytes only", true, {0x12, 0x34}, 0},
+        {"no colour map at all", false, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,38 +151,23 @@ TEST(PaletteExport, RefusesAllButPlainFourPlanePictures)
     }
 }
 
-// No colour map, or one without a whole entry: nothing to export, and an existing file stays.
-TEST(PaletteExport, RefusesAPictureWithoutColourMapEntries)
-{
-    TempDir dir;
-    struct Case {
-        const char* name;
-        bool hasMap;
-        Bytes map;
-    } cases[] = {
-        {"empty colour map", true, {}},
-        {"two stray bytes only", true, {0x12, 0x34}},
-        {"no colour map at all", false, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectRefused(
-            [&](IlbmImage& image) { loadPicture(image, dir, 4, c.hasMap ? &c.map : nullptr); });
-    }
-}
-
 // After a picture with a colour map is released, the next one without a CMAP still counts the
-// old entries in numColours; the export must not write them.
+// old entries in numColours; the export must not write them: an existing file is replaced by an
+// empty one.
 TEST(PaletteExport, NeverWritesAnEarlierFilesColourMap)
 {
     TempDir dir;
+    TempDir out;
     Bytes map = rampColourMap(16);
-    expectRefused([&](IlbmImage& image) {
-        loadPicture(image, dir, 4, &map);
-        image.release();
-        loadPicture(image, dir, 4, nullptr);
-        ASSERT_EQ(image.getAttribute("numColours"), 16);
-    });
+    IlbmImage image;
+    loadPicture(image, dir, 4, &map);
+    image.release();
+    loadPicture(image, dir, 4, nullptr);
+    ASSERT_EQ(image.getAttribute("numColours"), 16);
+    IlbmBuilder::writeFile(out.file("palette.dat"), Bytes{'k', 'e', 'e', 'p'});
+    ExportResult result = exportIn(image, out.path());
+    EXPECT_TRUE(result.result);
+    EXPECT_TRUE(readFile(out.file("palette.dat")).empty());
 }
 
 TEST(PaletteExport, SecondExportReplacesTheFile)
