@@ -146,6 +146,8 @@ def test_cancel_and_filter(viewer, pictures):
     viewer.start_viewer()
     picture = pictures.sample("ehb.iff")
     viewer.open_picture(picture.path)
+    # The title comes before the fit: the window is read once it has its place.
+    viewer.check_window(viewer.fitted_window(picture.width, picture.height, 1), "the picture")
     before = (viewer.title(), viewer.window_rect())
     # Cancel, even after picking another filter: nothing changes, the filter included.
     dialog = viewer.open_dialog()
