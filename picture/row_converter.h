@@ -1,10 +1,10 @@
 // The row converter: one source row of interleaved plane rows in, one RGB row out, by the
-// conversion plan alone. It knows nothing of where its rows go: convertToRgb stores them bottom row
-// first into rgbData; a streaming caller may decode the body row by row and write each converted
-// row anywhere, top row first, holding neither the whole body nor the whole picture:
+// conversion plan alone. It knows nothing of where its rows come from or go: the one row loop
+// (body_conversion.cpp) feeds it the held body's rows or rows read from the file, and puts its rows
+// bottom row first into rgbData or top row first into a sink:
 //
 //     ConversionPlan plan;
-//     plan.prepare(image, bodyLength);      // image holds the BMHD, CMAP and CAMG read so far
+//     plan.prepare(header, viewMode, colourMap, colourEntries, bodyLength);  // read before the BODY
 //     RowConverter rows;
 //     if (!rows.start(plan)) { /* out of memory */ }
 //     for (uint64_t y = 0; y < plan.rowCount; ++y) {
@@ -13,7 +13,7 @@
 //     }
 //
 // Picture rows from plan.rowCount on (the bottom ones) have no source row and show black. What the
-// record keeps besides the picture (the deep table of a 24-plane picture) is convertToRgb's.
+// record keeps besides the picture (the deep table of a 24-plane picture) is the row loop's.
 #pragma once
 
 #include "conversion_plan.h"

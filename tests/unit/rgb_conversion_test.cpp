@@ -4,7 +4,10 @@
 #include "ilbm_image.h"
 #include "ilbm_oracle.h"
 #include "picture_decoding.h"
+#include "file_reader.h"
 #include "picture_fixtures.h"
+#include "picture_sink.h"
+#include "picture_streaming.h"
 #include "row_converter.h"
 #include "test_environment.h"
 #include "word_writers.h"
@@ -184,6 +187,61 @@ TEST(RowConverter, RowsTopFirstMatchTheConvertedPicture)
             const auto at = picture.end() - static_cast<long>((y + 1) * stride);
             EXPECT_EQ(hexBytes(row), hexBytes(Bytes(at, at + static_cast<long>(stride)))) << "row " << y;
         }
+    }
+}
+
+// A streamed load goes through the same row loop as a held one: its sink gets the held picture's
+// rows top row first, and the trace, the result and the record (the deep table or colour map
+// included) are the held load's, with no body or picture held.
+TEST(Streaming, RowsTraceAndRecordMatchTheHeldLoad)
+{
+    struct CollectedRows : PictureSink {
+        int pictures = 0;
+        size_t stride = 0;
+        Bytes rows;
+        void startPicture(const BitmapHeader& header) override
+        {
+            ++pictures;
+            stride = static_cast<size_t>(rgbRowBytes(header.width));
+            rows.clear();
+        }
+        unsigned char* rowSpace(size_t) override { return nullptr; }
+        void takeRow(const unsigned char* row) override { rows.insert(rows.end(), row, row + stride); }
+    };
+    TempDir dir;
+    std::vector<WorkedCase> cases = workedCases();
+    cases.push_back({"short plain body", IlbmBuilder().bmhd(bitmapHeader(4, 3, 1)).cmap({1, 1, 1, 9, 9, 9})
+                                             .body({0xF0, 0xFF, 0xA0}).bytes(), {}});
+    cases.push_back({"masked packed body, two BODYs",
+                     IlbmBuilder().bmhd(bitmapHeader(19, 3, 4, 1, 1)).cmap(rampColourMap(16))
+                         .packedBody(planarBody(19, 3, 4, true, [](uint32_t x, uint32_t y) -> uint64_t { return x ^ y; }))
+                         .packedBody(planarBody(19, 3, 4, true, [](uint32_t x, uint32_t) -> uint64_t { return x; }))
+                         .bytes(), {}});
+    for (const WorkedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = IlbmBuilder::writeFile(dir.file("picture.iff"), c.file);
+        IlbmImage held;
+        const LoadOutcome heldOutcome = loadCaptured(held, path);
+        ASSERT_TRUE(heldOutcome.result);
+
+        IlbmImage streamed;
+        CollectedRows sink;
+        FileReader reader;
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(streamFile(streamed, reader, path.c_str(), sink));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), heldOutcome.trace);
+
+        EXPECT_GE(sink.pictures, 1);
+        Bytes heldTopFirst;
+        const size_t stride = held.rgbRowStride();
+        for (size_t row = held.rgbHeight; row-- > 0;) {
+            heldTopFirst.insert(heldTopFirst.end(), held.rgbData + row * stride, held.rgbData + (row + 1) * stride);
+        }
+        EXPECT_EQ(hexBytes(sink.rows), hexBytes(heldTopFirst));
+        EXPECT_EQ(hexBytes(colourMapBytes(streamed)), hexBytes(colourMapBytes(held)));
+        EXPECT_EQ(streamed.numColours, held.numColours);
+        EXPECT_EQ(streamed.bodyData, nullptr);
+        EXPECT_EQ(streamed.rgbData, nullptr);
     }
 }
 
