@@ -240,7 +240,7 @@ struct CollectedPicture : PictureSink {
     uint64_t rowsTaken = 0;
     std::vector<unsigned char> rows;
 
-    size_t stride() const { return 3 * static_cast<size_t>(width) + width % 4; }
+    size_t stride() const { return static_cast<size_t>(rgbRowBytes(width)); }
     void startPicture(const BitmapHeader& header) override
     {
         started = true;
