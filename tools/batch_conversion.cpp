@@ -5,6 +5,7 @@
 
 #include "interruption.h"
 #include "trace.h"
+#include "write_behind.h"
 
 #include <atomic>
 #include <chrono>
@@ -71,8 +72,8 @@ private:
         for (size_t i = 0; i < files.size(); ++i) {
             const auto entry = firstWriter.emplace(outputKey(files[i].output), i);
             if (!entry.second) {
-                const std::string text = ConverterText::SHARED_OUTPUT + files[entry.first->second].input + "!";
-                sharedOutput[i].set(files[i].output, text.c_str());
+                sharedOutput[i].setNaming(files[i].output, ConverterText::SHARED_OUTPUT, files[entry.first->second].input,
+                                          "!");
             }
         }
     }
@@ -92,6 +93,7 @@ private:
             }
             finished(i, std::move(result));
         }
+        WriteBehind::releaseSpareBuffers();
     }
 
     // Writes out, in input order, every file whose predecessors are all written.

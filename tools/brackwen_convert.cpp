@@ -163,6 +163,8 @@ void useBinaryStandardStreams()
 #ifdef _WIN32
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    // The trace and the failure lines end in a line feed alone, as on every other system.
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
 }
 

@@ -12,6 +12,14 @@ void ConversionFailure::set(const std::string& concerned, const char* text, int 
     reason = error != 0 ? std::generic_category().message(error) : std::string();
 }
 
+void ConversionFailure::setNaming(const std::string& concerned, const char* textBefore, const std::string& named,
+                                  const char* textAfter)
+{
+    set(concerned, textBefore);
+    appendEscaped(box, named.c_str(), EscapeRule::ControlCharacters);
+    appendEscaped(box, textAfter, EscapeRule::AllButPrintableAscii);
+}
+
 std::string failureLine(const ConversionFailure& failure)
 {
     std::string line = "brackwen-convert: ";

@@ -25,6 +25,9 @@ struct ConversionFailure {
     bool happened() const { return !box.empty(); }
     // One of the converter's own failures; error is the errno behind it, 0 for none.
     void set(const std::string& concerned, const char* text, int error = 0);
+    // The same for a text that names another file, put between textBefore and textAfter: escaped as
+    // names are, so a Windows path keeps its backslashes.
+    void setNaming(const std::string& concerned, const char* textBefore, const std::string& named, const char* textAfter);
 };
 
 // The line without its newline; bytes of names and reasons outside what a terminal shows are escaped.

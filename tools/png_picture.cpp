@@ -1,5 +1,22 @@
-// Packing a held picture's indices to the bit depth PNG stores them at.
+// Packing a held picture's indices to the bit depth PNG stores them at, and the bytes of the chunks
+// both PNG writers put in alike.
 #include "png_picture.h"
+
+void putBigEndian32(unsigned char* to, uint32_t value)
+{
+    to[0] = static_cast<unsigned char>(value >> 24);
+    to[1] = static_cast<unsigned char>(value >> 16);
+    to[2] = static_cast<unsigned char>(value >> 8);
+    to[3] = static_cast<unsigned char>(value);
+}
+
+void HeldPngPicture::aspectChunkData(unsigned char data[9]) const
+{
+    // xAspect:yAspect is a pixel's width to its height, so the pixels per unit go the other way.
+    putBigEndian32(data, yAspect);
+    putBigEndian32(data + 4, xAspect);
+    data[8] = 0;  // unit unknown: an aspect alone
+}
 
 unsigned HeldPngPicture::bitDepth() const
 {

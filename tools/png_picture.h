@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// What every PNG file begins with.
+constexpr unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+void putBigEndian32(unsigned char* to, uint32_t value);
+
 struct HeldPngPicture {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -27,4 +32,7 @@ struct HeldPngPicture {
     size_t packedRowBytes() const;
     // Packs every row's indices to bitDepth, first pixel in the high bits, in place.
     void packIndices();
+    // The pHYs chunk's 9 bytes for the pixel aspect, when the header gave one.
+    bool hasAspect() const { return xAspect != 0 && yAspect != 0; }
+    void aspectChunkData(unsigned char data[9]) const;
 };

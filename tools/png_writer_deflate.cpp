@@ -24,14 +24,6 @@ constexpr size_t IDAT_BYTES = 1u << 20;
 
 enum Filter : unsigned char { FILTER_NONE = 0, FILTER_SUB = 1, FILTER_UP = 2 };
 
-void putBigEndian32(unsigned char* to, uint32_t value)
-{
-    to[0] = static_cast<unsigned char>(value >> 24);
-    to[1] = static_cast<unsigned char>(value >> 16);
-    to[2] = static_cast<unsigned char>(value >> 8);
-    to[3] = static_cast<unsigned char>(value);
-}
-
 void writeChunk(WriteBehind& stream, const char* type, const unsigned char* data, size_t size)
 {
     unsigned char head[8];
@@ -129,8 +121,7 @@ bool writePng(HeldPngPicture& picture, WriteBehind& stream, std::string& why)
         return false;
     }
 
-    static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    stream.append(SIGNATURE, sizeof SIGNATURE);
+    stream.append(PNG_SIGNATURE, sizeof PNG_SIGNATURE);
     unsigned char header[13];
     putBigEndian32(header, picture.width);
     putBigEndian32(header + 4, picture.height);
@@ -140,12 +131,9 @@ bool writePng(HeldPngPicture& picture, WriteBehind& stream, std::string& why)
     header[11] = 0;                       // the five row filters
     header[12] = 0;                       // not interlaced
     writeChunk(stream, "IHDR", header, sizeof header);
-    if (picture.xAspect != 0 && picture.yAspect != 0) {
-        // xAspect:yAspect is a pixel's width to its height, so the pixels per unit go the other way.
+    if (picture.hasAspect()) {
         unsigned char aspect[9];
-        putBigEndian32(aspect, picture.yAspect);
-        putBigEndian32(aspect + 4, picture.xAspect);
-        aspect[8] = 0;  // unit unknown
+        picture.aspectChunkData(aspect);
         writeChunk(stream, "pHYs", aspect, sizeof aspect);
     }
     if (picture.indexed) writeChunk(stream, "PLTE", picture.palette, 3 * static_cast<size_t>(picture.paletteEntries));

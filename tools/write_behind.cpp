@@ -13,16 +13,15 @@ namespace {
 constexpr std::align_val_t PAGE{4096};
 
 // A writer's buffers outlive it, one pair per thread, so a thread converting many files pays for
-// their pages once rather than mapping and faulting them in again for every file.
+// their pages once rather than mapping and faulting them in again for every file. Plain pointers,
+// given back by the thread itself (releaseSpareBuffers): a thread_local object with a destructor
+// crashed the MinGW build now and then, since its emulated thread-local storage is freed at thread
+// exit before such destructors run, which then freed whatever pointers the reused memory held.
 struct SpareBuffers {
-    unsigned char* buffers[2] = {nullptr, nullptr};
-    ~SpareBuffers()
-    {
-        for (unsigned char* buffer : buffers) operator delete[](buffer, PAGE);
-    }
+    unsigned char* buffers[2];
 };
 
-thread_local SpareBuffers spare;
+thread_local SpareBuffers spare = {{nullptr, nullptr}};
 
 } // namespace
 
@@ -35,6 +34,14 @@ WriteBehind::~WriteBehind()
         } else {
             operator delete[](buffers[i], PAGE);
         }
+    }
+}
+
+void WriteBehind::releaseSpareBuffers()
+{
+    for (unsigned char*& buffer : spare.buffers) {
+        operator delete[](buffer, PAGE);
+        buffer = nullptr;
     }
 }
 

@@ -33,6 +33,10 @@ public:
     void stop();
     int error() const { return failure; }
 
+    // Gives back the buffers this thread keeps for its next writer; a thread that converted calls it
+    // before it ends (the process's end gives back the main thread's).
+    static void releaseSpareBuffers();
+
     static constexpr size_t ROOM = 512u * 1024;
     // The largest row of a picture (3 x 65535 bytes and its pad) fits beyond a buffer's fill mark.
     static constexpr size_t ROW_ROOM = 256 * 1024;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -14,6 +18,7 @@
 #include <sys/wait.h>
 #include <pty.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -167,11 +172,48 @@ struct RunResult {
 struct RunOptions {
     const Bytes* standardInput = nullptr;  // fed through a pipe, which cannot seek
     bool errorOnTerminal = false;          // standard error on a pseudo-terminal
-    const char* standardOutput = nullptr;  // a file standard output goes to instead of being captured
+    fs::path standardOutput;               // a file standard output goes to instead of being captured
     std::vector<std::pair<std::string, std::string>> environment;  // set for the converter
     bool unprivileged = false;             // run as nobody when the tests run as root
 };
 
+#ifdef _WIN32
+// The converter beside the tests in the build tree: BRACKWEN_CONVERT_PATH is relative to this
+// program's folder, since the build's own paths mean nothing to the Windows side of Wine.
+std::wstring converterPath()
+{
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return (fs::path(std::wstring(self, length)).parent_path() / BRACKWEN_CONVERT_PATH).lexically_normal().wstring();
+}
+
+std::wstring widened(const std::string& text)
+{
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
+
+// One argument as the C runtime's command-line parsing gives it back to main unchanged.
+std::wstring quotedArgument(const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+#else
 // What a child needs just before exec, its streams already in place: its environment, and no root
 // privileges where a case needs the system to refuse it something.
 void prepareChild(const RunOptions& options)
@@ -191,19 +233,100 @@ std::vector<char*> argumentsFor(const std::vector<std::string>& args)
     return argv;
 }
 
+#endif
+
 class ConvertTest : public ::testing::Test {
 protected:
     fs::path dir;
 
     void SetUp() override
     {
+#ifdef _WIN32
+        for (unsigned attempt = 0; dir.empty() && attempt < 1000; ++attempt) {
+            const fs::path candidate = fs::temp_directory_path() / ("brackwen-convert-test-" +
+                                                                  std::to_string(GetCurrentProcessId()) + "-" +
+                                                                  std::to_string(attempt));
+            std::error_code error;
+            if (fs::create_directory(candidate, error)) dir = candidate;
+        }
+        ASSERT_FALSE(dir.empty());
+#else
         char pattern[] = "/tmp/brackwen-convert-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
+#endif
     }
 
     void TearDown() override { fs::remove_all(dir); }
 
+#ifdef _WIN32
+    RunResult run(const std::vector<std::string>& args, const RunOptions& options = RunOptions())
+    {
+        const fs::path outPath = dir / "captured.stdout";
+        const fs::path errPath = dir / "captured.stderr";
+        RunResult result;
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        const fs::path outputTo = options.standardOutput.empty() ? outPath : options.standardOutput;
+        const HANDLE out = CreateFileW(outputTo.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr);
+        const HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr);
+        HANDLE input = INVALID_HANDLE_VALUE, feed = INVALID_HANDLE_VALUE;
+        if (options.standardInput != nullptr) {
+            if (!CreatePipe(&input, &feed, &inherited, 0)) return result;
+            SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
+        } else {
+            input = CreateFileW(L"NUL", GENERIC_READ, share, &inherited, OPEN_EXISTING, 0, nullptr);
+        }
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = out;
+        startup.hStdError = err;
+        std::wstring commandLine = quotedArgument(converterPath());
+        for (const std::string& arg : args) commandLine += L" " + quotedArgument(widened(arg));
+        // The child inherits this process's environment: set for it, then put back.
+        std::vector<std::pair<std::string, std::string>> previous;
+        for (const auto& variable : options.environment) {
+            const char* old = std::getenv(variable.first.c_str());
+            previous.emplace_back(variable.first, old != nullptr ? old : "");
+            SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
+            _putenv_s(variable.first.c_str(), variable.second.c_str());
+        }
+        PROCESS_INFORMATION child = {};
+        const BOOL started =
+            CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+        for (const auto& variable : previous) {
+            SetEnvironmentVariableA(variable.first.c_str(), variable.second.empty() ? nullptr : variable.second.c_str());
+            _putenv_s(variable.first.c_str(), variable.second.c_str());
+        }
+        CloseHandle(input);
+        CloseHandle(out);
+        CloseHandle(err);
+        if (feed != INVALID_HANDLE_VALUE) {
+            const Bytes& data = *options.standardInput;
+            for (size_t done = 0; started && done < data.size();) {
+                DWORD written = 0;
+                const DWORD chunk = static_cast<DWORD>(std::min<size_t>(data.size() - done, 1u << 20));
+                if (!WriteFile(feed, data.data() + done, chunk, &written, nullptr) || written == 0) break;
+                done += written;
+            }
+            CloseHandle(feed);
+        }
+        if (started) {
+            WaitForSingleObject(child.hProcess, INFINITE);
+            DWORD code = 0;
+            if (GetExitCodeProcess(child.hProcess, &code)) result.exitCode = static_cast<int>(code);
+            CloseHandle(child.hThread);
+            CloseHandle(child.hProcess);
+        }
+        result.out = readFile(outPath);
+        result.err = readFile(errPath);
+        fs::remove(outPath);
+        fs::remove(errPath);
+        return result;
+    }
+#else
     RunResult run(const std::vector<std::string>& args, const RunOptions& options = RunOptions())
     {
         const fs::path outPath = dir / "captured.stdout";
@@ -216,7 +339,7 @@ protected:
         std::vector<char*> argv = argumentsFor(args);
         const pid_t child = fork();
         if (child == 0) {
-            const char* outputTo = options.standardOutput != nullptr ? options.standardOutput : outPath.c_str();
+            const char* outputTo = options.standardOutput.empty() ? outPath.c_str() : options.standardOutput.c_str();
             if (std::freopen(outputTo, "w", stdout) == nullptr) _exit(127);
             if (options.errorOnTerminal) {
                 if (dup2(terminalChild, 2) < 0) _exit(127);
@@ -259,6 +382,8 @@ protected:
         fs::remove(errPath);
         return result;
     }
+
+#endif
 
     // Everything in the folder but the inputs the test wrote: what the converter left behind.
     std::vector<std::string> leftovers(std::initializer_list<const char*> inputs)
@@ -562,7 +687,7 @@ std::vector<std::string> treeOf(const fs::path& root)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        names.push_back(fs::relative(entry.path(), root).string() + (entry.is_directory() ? "/" : ""));
+        names.push_back(fs::relative(entry.path(), root).generic_string() + (entry.is_directory() ? "/" : ""));
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -606,10 +731,11 @@ TEST_F(ConvertTest, BatchCommandLines)
          withInputs({"out/a.ppm", "out/c.ppm"})},
         {"png", {"-q", "-f", "png", "-o" + out, a, c}, 0, "", withInputs({"out/a.png", "out/c.png"})},
         {"an output name that is a folder", {"-q", "-o", blocked, a, c}, 1,
-         "brackwen-convert: " + blocked + "/a.ppm: Error: Failed to create the output file!: Is a directory\n",
+         "brackwen-convert: " + (dir / "blocked" / "a.ppm").string() +
+             ": Error: Failed to create the output file!: Is a directory\n",
          withInputs({"blocked/c.ppm"})},
         {"two inputs, one output name", {"-q", "-o", out, a, subA}, 1,
-         "brackwen-convert: " + out + "/a.ppm: Error: This output is also the output of " + a + "!\n",
+         "brackwen-convert: " + (dir / "out" / "a.ppm").string() + ": Error: This output is also the output of " + a + "!\n",
          withInputs({"out/a.ppm"})},
         {"an input that would be its own output", {"-q", self, a, c}, 1,
          "brackwen-convert: " + self + ": Error: The output is the input file!\n", withInputs({"a.ppm", "c.ppm"})},
@@ -641,6 +767,48 @@ TEST_F(ConvertTest, BatchCommandLines)
     }
 }
 
+// Two threads through fourteen pictures of every kind and size, again and again: each thread's
+// buffers are handed from file to file and given back when it ends, which once crashed the Windows
+// build now and then (a thread-local object's destructor ran on memory already freed).
+TEST_F(ConvertTest, ABatchOnTwoThreadsWritesEveryPictureAsAloneTimeAfterTime)
+{
+    const auto pattern = [](uint32_t x, uint32_t y) -> uint64_t { return x * 5 + y * 3 + (x ^ y) * 7 + (x * y) / 3; };
+    std::vector<std::string> inputs;
+    for (unsigned i = 0; i < 14; ++i) {
+        const uint8_t planes = static_cast<uint8_t>(std::vector<int>{1, 4, 5, 8, 24, 6, 8}[i % 7]);
+        IlbmBuilder builder;
+        builder.bmhd(bitmapHeader(static_cast<uint16_t>(40 + 97 * i), static_cast<uint16_t>(30 + 41 * i), planes, i % 2));
+        if (planes != 24) builder.cmap(rampColourMap(planes > 8 ? 256 : 1u << planes));
+        if (i % 7 == 5) builder.camg(0x800);  // HAM6
+        if (i % 7 == 6) builder.camg(0x800);  // HAM8
+        const Bytes body = planarBody(40 + 97 * i, 30 + 41 * i, planes, false, pattern);
+        if (i % 2 == 1) {
+            builder.packedBody(body);
+        } else {
+            builder.body(body);
+        }
+        const fs::path input = dir / ("picture" + std::to_string(i) + ".iff");
+        writeFile(input, builder.bytes());
+        inputs.push_back(input.string());
+        ASSERT_EQ(run({"-q", input.string(), (dir / ("alone" + std::to_string(i) + ".ppm")).string()}).exitCode, 0);
+        ASSERT_EQ(run({"-q", input.string(), (dir / ("alone" + std::to_string(i) + ".png")).string()}).exitCode, 0);
+    }
+    for (const char* format : {"ppm", "png"}) {
+        for (unsigned round = 0; round < 10; ++round) {
+            SCOPED_TRACE(std::string(format) + ", round " + std::to_string(round));
+            fs::remove_all(dir / "out");
+            std::vector<std::string> args = {"-q", "-j", "2", "-f", format, "-o", (dir / "out").string()};
+            args.insert(args.end(), inputs.begin(), inputs.end());
+            const RunResult result = run(args);
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            for (unsigned i = 0; i < 14; ++i) {
+                const std::string name = std::to_string(i) + "." + format;
+                EXPECT_EQ(readFile(dir / "out" / ("picture" + name)) == readFile(dir / ("alone" + name)), true) << name;
+            }
+        }
+    }
+}
+
 TEST_F(ConvertTest, BatchTraceIsEachFilesWholeInInputOrder)
 {
     const fs::path first = dir / "first.iff";
@@ -654,6 +822,7 @@ TEST_F(ConvertTest, BatchTraceIsEachFilesWholeInInputOrder)
     EXPECT_EQ(result.out, smallPictureTrace(second.string()) + smallPictureTrace(first.string()));
 }
 
+#ifndef _WIN32  // a pseudo-terminal
 TEST_F(ConvertTest, ProgressLineOnlyForABatchOnATerminal)
 {
     const fs::path good = dir / "good.iff";
@@ -674,6 +843,7 @@ TEST_F(ConvertTest, ProgressLineOnlyForABatchOnATerminal)
     EXPECT_EQ(single.err, "");
     EXPECT_EQ(notTerminal.err.find("files done"), std::string::npos) << notTerminal.err;
 }
+#endif
 
 TEST_F(ConvertTest, FileBytesInAnErrorLineAreEscapedAndTheTraceKeepsThemRaw)
 {
@@ -811,7 +981,9 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
     fs::create_directory(dir / "taken.ppm");
+#ifndef _WIN32
     ASSERT_EQ(mkfifo((dir / "pipe.ppm").c_str(), 0600), 0);
+#endif
     struct Case {
         const char* name;
         fs::path output;
@@ -820,7 +992,9 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
         {"folder does not exist", dir / "no-such-folder" / "out.ppm"},
         {"output is a folder", dir / "taken.ppm"},
         {"png into a missing folder", dir / "no-such-folder" / "out.png"},
+#ifndef _WIN32
         {"output is a named pipe", dir / "pipe.ppm"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -830,7 +1004,9 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
             << result.err;
         EXPECT_EQ(leftovers({"small.iff", "taken.ppm", "pipe.ppm"}), std::vector<std::string>{});
         EXPECT_TRUE(fs::is_empty(dir / "taken.ppm"));
+#ifndef _WIN32
         EXPECT_TRUE(fs::is_fifo(dir / "pipe.ppm"));
+#endif
     }
 }
 
@@ -917,7 +1093,7 @@ TEST_F(ConvertTest, PngGoesToStandardOutputWhenAsked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunOptions options;
-        options.standardOutput = captured.c_str();
+        options.standardOutput = captured;
         options.standardInput = c.standardInput;
 
         const RunResult result = run(c.args, options);
@@ -981,15 +1157,17 @@ TEST_F(ConvertTest, EveryFailureLineNamesTheFileAndTheSystemsReason)
 {
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
-    writeFile(dir / "locked.iff", smallPicture());
-    fs::permissions(dir / "locked.iff", fs::perms::none);
     fs::create_directory(dir / "folder.iff");
     fs::create_directory(dir / "locked");
+#ifndef _WIN32
+    writeFile(dir / "locked.iff", smallPicture());
+    fs::permissions(dir / "locked.iff", fs::perms::none);
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     // Running as nobody when the tests run as root: the folder must let it in.
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
+#endif
     const std::string in = input.string();
     struct Case {
         const char* name;
@@ -1002,6 +1180,11 @@ TEST_F(ConvertTest, EveryFailureLineNamesTheFileAndTheSystemsReason)
     const Case cases[] = {
         {"a missing input", {(dir / "none.iff").string(), (dir / "out.ppm").string()}, false, nullptr,
          "brackwen-convert: " + (dir / "none.iff").string() + ": Error: Failed to open the Amiga IFF file!: No such file or directory\n"},
+#ifdef _WIN32
+        // Windows refuses to open a folder as a file, and has no permission bits to take away.
+        {"a folder as input", {(dir / "folder.iff").string(), (dir / "out.ppm").string()}, false, nullptr,
+         "brackwen-convert: " + (dir / "folder.iff").string() + ": Error: Failed to open the Amiga IFF file!: Permission denied\n"},
+#else
         {"an input without read permission", {(dir / "locked.iff").string(), (dir / "out.ppm").string()}, true, nullptr,
          "brackwen-convert: " + (dir / "locked.iff").string() + ": Error: Failed to open the Amiga IFF file!: Permission denied\n"},
         {"a folder as input", {(dir / "folder.iff").string(), (dir / "out.ppm").string()}, false, nullptr,
@@ -1010,18 +1193,21 @@ TEST_F(ConvertTest, EveryFailureLineNamesTheFileAndTheSystemsReason)
          "brackwen-convert: " + (dir / "folder.iff").string() + ": Error: Unable to read the IFF file's 'FORM' bytes!: Is a directory\n"},
         {"an output in a folder without write permission", {"-q", in, lockedOut}, true, nullptr,
          "brackwen-convert: " + lockedOut + ": Error: Failed to create the output file!: Permission denied\n"},
+#endif
         {"an output in a missing folder", {"-q", in, (dir / "none" / "out.png").string()}, false, nullptr,
          "brackwen-convert: " + (dir / "none" / "out.png").string() + ": Error: Failed to create the output file!: No such file or directory\n"},
+#ifndef _WIN32
         {"standard output on a full device", {in, "-"}, false, "/dev/full",
          "brackwen-convert: -: Error: Failed to write the output file!: No space left on device\n"},
         {"a PNG to a full device", {"-f", "png", in, "-"}, false, "/dev/full",
          "brackwen-convert: -: Error: Failed to write the output file!: No space left on device\n"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunOptions options;
         options.unprivileged = c.unprivileged;
-        options.standardOutput = c.standardOutput;
+        if (c.standardOutput != nullptr) options.standardOutput = c.standardOutput;
         const RunResult result = run(c.args, options);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err, c.err);
@@ -1037,7 +1223,7 @@ TEST_F(ConvertTest, StandardOutputsFileHonoursTmpdir)
     fs::create_directory(dir / "tmp");
     const fs::path captured = dir / "stdout.ppm";
     RunOptions elsewhere;
-    elsewhere.standardOutput = captured.c_str();
+    elsewhere.standardOutput = captured;
     elsewhere.environment = {{"TMPDIR", (dir / "tmp").string()}};
     RunOptions nowhere = elsewhere;
     nowhere.environment = {{"TMPDIR", (dir / "none").string()}};
@@ -1052,6 +1238,7 @@ TEST_F(ConvertTest, StandardOutputsFileHonoursTmpdir)
     EXPECT_EQ(refused.err, "brackwen-convert: -: Error: Failed to create the output file!: No such file or directory\n");
 }
 
+#ifndef _WIN32  // POSIX modes and symbolic links
 TEST_F(ConvertTest, AReplacedOutputKeepsItsModeAndALinkIsWrittenThrough)
 {
     const fs::path input = dir / "small.iff";
@@ -1099,6 +1286,7 @@ TEST_F(ConvertTest, AReplacedOutputKeepsItsModeAndALinkIsWrittenThrough)
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), c.link != nullptr ? 1 : 0);
     }
 }
+#endif
 
 TEST_F(ConvertTest, VersionNamesTheProgramAndItsLibraries)
 {
@@ -1109,6 +1297,7 @@ TEST_F(ConvertTest, VersionNamesTheProgramAndItsLibraries)
     EXPECT_NE(result.out.find(PNG_LIBRARY_NAME), std::string::npos) << result.out;
 }
 
+#ifndef _WIN32  // signals: Windows has its console events instead
 // A 24-plane picture of 1024 x 1024, stored plain: 3 MiB of BODY, far more than is fed before a signal.
 Bytes largePicture()
 {
@@ -1248,5 +1437,7 @@ TEST_F(ConvertTest, NotEvenSigkillLeavesAPartialOutputWhereFilesCanBeUnnamed)
     GTEST_SKIP() << "no unnamed files on this system";
 #endif
 }
+
+#endif
 
 }  // namespace
