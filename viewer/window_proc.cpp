@@ -6,26 +6,32 @@
 #include "open_picture.h"
 #include "view_window.h"
 
+namespace {
+
+// Once the teardown has begun, a teardown step's box runs a message loop after the picture record
+// is gone: only the quit acts then; a drop's handle is still let go.
+LRESULT duringTeardown(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DROPFILES) {
+        DragFinish(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace
+
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (teardownBegun && message != WM_CLOSE && message != WM_DESTROY) {
+        return duringTeardown(window, message, wParam, lParam);
+    }
     switch (message) {
     case WM_CLOSE:
     case WM_DESTROY:
         // The loop ends and the teardown destroys the window.
         PostQuitMessage(0);
         return 0;
-    default:
-        break;
-    }
-    // A teardown step's box runs a message loop after the picture record is gone: nothing may
-    // reach the picture, the view or a command then.
-    if (teardownBegun) {
-        if (message == WM_DROPFILES) {
-            DragFinish(reinterpret_cast<HDROP>(wParam));
-        }
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    switch (message) {
     case WM_SIZE:
         if (wParam == SIZE_RESTORED) {
             if (isLoaded()) {

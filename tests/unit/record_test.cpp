@@ -1,4 +1,5 @@
-// The picture record: attribute keys, release and what it keeps, and the destructor's trace line.
+// The picture record: attribute keys, release and what it keeps, whether its picture came after a
+// header of its own load, and the destructor's trace line.
 #include "ilbm_builder.h"
 #include "ilbm_image.h"
 #include "picture_fixtures.h"
@@ -207,6 +208,35 @@ TEST(Record, HeldColoursAndHeaderBelongToTheLoadSinceRelease)
     ASSERT_TRUE(loadCaptured(image, shortMap).result);
     EXPECT_TRUE(image.headerRead);
     EXPECT_EQ(image.coloursHeld(), 3u);
+}
+
+// A BODY ahead of its own file's BMHD is converted with whatever header the record held; the
+// record says whether its picture came after a header of this load.
+TEST(Record, PictureKnowsWhetherAHeaderOfItsLoadCameFirst)
+{
+    TempDir dir;
+    const Bytes body(16 * 4 * 2, 0x0F);
+    struct Case {
+        const char* name;
+        IlbmBuilder file;
+        bool headerFirst;
+    };
+    const Case cases[] = {
+        {"header, then body", IlbmBuilder().bmhd(BmhdChunk{}).body(body), true},
+        {"body, then header", IlbmBuilder().body(body).bmhd(BmhdChunk{}), false},
+        {"header, body, another header", IlbmBuilder().bmhd(BmhdChunk{}).body(body).bmhd(BmhdChunk{}),
+         true},
+    };
+    IlbmImage image;
+    ASSERT_TRUE(loadCaptured(image, smallPicture(dir)).result);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image.release();
+        EXPECT_FALSE(image.rgbHeaderRead);
+        ASSERT_TRUE(loadCaptured(image, c.file.write(dir.file("case.iff"))).result);
+        EXPECT_TRUE(image.isLoaded());
+        EXPECT_EQ(image.rgbHeaderRead, c.headerFirst);
+    }
 }
 
 TEST(Record, BigEndianReadersTakeNoSign)
