@@ -11,8 +11,12 @@ endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/docs/README.txt ${PROJECT_SOURCE_DIR}/LICENSE)
 
-install(TARGETS brackwen RUNTIME DESTINATION .)
+set(brackwen_release_programs brackwen)
 if(TARGET brackwen-convert)
-  install(TARGETS brackwen-convert RUNTIME DESTINATION .)
+  list(APPEND brackwen_release_programs brackwen-convert)
 endif()
+install(TARGETS ${brackwen_release_programs} RUNTIME DESTINATION .)
+# The targets to build before installing, one a line, for scripts/package.
+list(JOIN brackwen_release_programs "\n" brackwen_release_list)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/release/programs.txt CONTENT "${brackwen_release_list}\n")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/samples/ DESTINATION samples FILES_MATCHING PATTERN "*.iff")
