@@ -12,6 +12,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import time
 
 from compare_tools import PICTURES, ppm_pixels, remove_output, run_once
 
@@ -21,7 +22,6 @@ KB = 1000
 
 def median_time(command, runs, output):
     """command(): one run, returning its exit code; median seconds of runs after a warm-up."""
-    import time
     remove_output(output)
     command()
     times = []
