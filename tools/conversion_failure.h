@@ -3,10 +3,12 @@
 // The decoder's boxes keep their caption and text; the converter's own texts are listed here.
 #pragma once
 
+#include "decoder_messages.h"
+
 #include <string>
 
 namespace ConverterText {
-const char* const CAPTION = "Error";
+const char* const CAPTION = CAPTION_ERROR;
 const char* const NO_PICTURE = "This file holds no picture (no BODY chunk after a valid BMHD)!";
 const char* const CREATE_FAILED = "Failed to create the output file!";
 const char* const WRITE_FAILED = "Failed to write the output file!";

@@ -4,6 +4,7 @@
 // context, the window and the class in that order, reporting each failure.
 #include "gl_window.h"
 
+#include "decoder_messages.h"
 #include "dialogs.h"
 #include "global_records.h"
 #include "message_box.h"
@@ -31,7 +32,7 @@ static_assert(sizeof(void*) != 4 ||
 
 void warningBox(const char* text)
 {
-    messageBox(NULL, text, "Error", BoxIcon::Warning);
+    messageBox(NULL, text, CAPTION_ERROR, BoxIcon::Warning);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // on the command line (a file association, "Open with", a drop on the icon) opened once the
 // window shows, then the main loop. The global records are in global_records.cpp.
 #include "command_line.h"
+#include "decoder_messages.h"
 #include "global_records.h"
 #include "message_box.h"
 #include "open_picture.h"
@@ -36,20 +37,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     glWindow.title = "Brackwen";
 
     if (!glWindow.registerWindowClass()) {
-        messageBox(glWindow.hWnd, "Failed to Register the Window Class!", "Error", BoxIcon::Error);
+        messageBox(glWindow.hWnd, "Failed to Register the Window Class!", CAPTION_ERROR, BoxIcon::Error);
         return 0;
     }
     if (!glWindow.createGlWindow()) {
-        messageBox(glWindow.hWnd, "Failed to Create the Window!", "Error", BoxIcon::Error);
+        messageBox(glWindow.hWnd, "Failed to Create the Window!", CAPTION_ERROR, BoxIcon::Error);
         return 0;
     }
     if (!glWindow.createRenderingContext()) {
-        messageBox(glWindow.hWnd, "Failed to Initialise the Rendering Context!", "Error",
+        messageBox(glWindow.hWnd, "Failed to Initialise the Rendering Context!", CAPTION_ERROR,
                    BoxIcon::Error);
         return 0;
     }
     if (!initGL()) {
-        messageBox(NULL, "Failed to Initialise the OpenGL program!", "Error", BoxIcon::Warning);
+        messageBox(NULL, "Failed to Initialise the OpenGL program!", CAPTION_ERROR, BoxIcon::Warning);
         return 0;
     }
     ShowWindow(glWindow.hWnd, SW_SHOW);

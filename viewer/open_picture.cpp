@@ -3,6 +3,7 @@
 // dialog, the command line, a drop).
 #include "open_picture.h"
 
+#include "decoder_messages.h"
 #include "error_box.h"
 #include "given_path.h"
 #include "global_records.h"
@@ -73,7 +74,7 @@ bool loadPictureFile(const char* shownPath, const wchar_t* widePath)
             // Nothing of this file is shown or exported, and a stale picture is not drawn.
             ilbmImage.release();
         }
-        showMessageBox("This IFF file holds no picture to show!", "Error", BoxIcon::Error);
+        showMessageBox("This IFF file holds no picture to show!", CAPTION_ERROR, BoxIcon::Error);
         openedFile = palette ? OpenedFile::Palette : OpenedFile::None;
         return false;
     }
