@@ -17,27 +17,18 @@ namespace {
 constexpr uint64_t CONTROL_MASK = 0x0303030303030303ull;
 static_assert(CONTROL_VALUES == 4, "CONTROL_MASK keeps the low two bits");
 
-// Writes a row of pixels made by pixelAt(x). On a little-endian host four pixels go out as three
-// whole words (rows start 4-byte aligned; four pixels are 12 bytes), elsewhere byte by byte. The
-// words are stored one by one: a 12-byte copy from a local array compiles to narrow stores and a
-// wider reload, which the store buffer cannot forward.
+// Writes a row of pixels made by pixelAt(x). On a little-endian host each pixel but the last goes
+// out as one 4-byte store at its 3 bytes, whose fourth byte the next pixel's store overwrites: one
+// store a pixel and nothing to combine, so the loop's live values fit the 8 registers of 32-bit x86
+// too. The last pixel, whose fourth byte would be beyond the row, and other hosts go byte by byte.
 template <typename PixelAt>
 void writeRow(uint32_t width, unsigned char* out, PixelAt pixelAt)
 {
     uint32_t x = 0;
     if (hostIsLittleEndian()) {
-        for (; x + 4 <= width; x += 4) {
+        for (; x + 1 < width; ++x) {
             const uint32_t a = pixelAt(x);
-            const uint32_t b = pixelAt(x + 1);
-            const uint32_t c = pixelAt(x + 2);
-            const uint32_t d = pixelAt(x + 3);
-            const uint32_t word0 = a | b << 24;
-            const uint32_t word1 = b >> 8 | c << 16;
-            const uint32_t word2 = c >> 16 | d << 8;
-            unsigned char* group = out + 3 * static_cast<size_t>(x);
-            std::memcpy(group, &word0, 4);
-            std::memcpy(group + 4, &word1, 4);
-            std::memcpy(group + 8, &word2, 4);
+            std::memcpy(out + 3 * static_cast<size_t>(x), &a, 4);
         }
     }
     for (; x < width; ++x) {
