@@ -1,9 +1,10 @@
 // brackwen-first-load: the time of one loadFile as the viewer meets it, the first in a fresh process,
 // in the native and the Windows build alike (scripts/bench runs the .exe under Wine). Then, on request,
 // further loads into the same process and one memcpy of the finished picture into reused pages.
-// Usage: brackwen-first-load FILE [--again N] [--small-pages]
+// Usage: brackwen-first-load FILE [--again N] [--small-pages] [--trace PATH]
 //   prints "first MS" and with --again also "again MS" (the least of N) and "memcpy MS" (the least
-//   of N); the trace goes to the null device. --small-pages (Linux) keeps the process on 4 KiB pages.
+//   of N); the trace goes to the null device, or to the file PATH. --small-pages (Linux) keeps the
+//   process on 4 KiB pages.
 #include "ilbm_image.h"
 
 #include <chrono>
@@ -40,7 +41,7 @@ bool timedLoad(const char* path, double& milliseconds)
 
 int usage()
 {
-    std::fputs("usage: brackwen-first-load FILE [--again N] [--small-pages]\n", stderr);
+    std::fputs("usage: brackwen-first-load FILE [--again N] [--small-pages] [--trace PATH]\n", stderr);
     return 2;
 }
 
@@ -54,9 +55,12 @@ int main(int argc, char** argv)
     const char* path = argv[1];
     int again = 0;
     bool smallPages = false;
+    const char* tracePath = NULL_DEVICE;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--again") == 0 && i + 1 < argc) {
             again = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--trace") == 0 && i + 1 < argc) {
+            tracePath = argv[++i];
         } else if (std::strcmp(argv[i], "--small-pages") == 0) {
             smallPages = true;
         } else {
@@ -71,8 +75,8 @@ int main(int argc, char** argv)
         }
 #endif
     }
-    if (std::freopen(NULL_DEVICE, "w", stdout) == nullptr) {
-        std::perror(NULL_DEVICE);
+    if (std::freopen(tracePath, "w", stdout) == nullptr) {
+        std::perror(tracePath);
         return 1;
     }
 
