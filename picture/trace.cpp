@@ -4,17 +4,6 @@
 
 #include <cstdio>
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <io.h>
-#include <windows.h>
-#endif
-
 namespace {
 
 thread_local TraceTarget threadTarget = TraceTarget::StandardOutput;
@@ -31,31 +20,6 @@ void prepareStandardOutput()
 #endif
 }
 
-// Whether standard output is the null device, where every line goes nowhere: a character device
-// that is neither a console nor a serial port. Under Wine each write there is a round trip to its
-// server, about 50 us a line and a sixth of a picture's load, so such lines are not written at all.
-// Each thread keeps the answer for the handle it found it for (the queries cost round trips too).
-bool standardOutputDiscards()
-{
-#if defined(_WIN32)
-    thread_local intptr_t checkedHandle = -1;
-    thread_local bool discards = false;
-    const intptr_t handle = _get_osfhandle(_fileno(stdout));
-    if (handle != checkedHandle) {
-        checkedHandle = handle;
-        const HANDLE device = reinterpret_cast<HANDLE>(handle);
-        DWORD consoleMode = 0;
-        DCB portState = {};
-        portState.DCBlength = sizeof portState;
-        discards = handle != -1 && handle != 0 && GetFileType(device) == FILE_TYPE_CHAR &&
-                   GetConsoleMode(device, &consoleMode) == 0 && GetCommState(device, &portState) == 0;
-    }
-    return discards;
-#else
-    return false;
-#endif
-}
-
 void emit(const char* text, const char* value, const char* suffix)
 {
     switch (threadTarget) {
@@ -65,9 +29,6 @@ void emit(const char* text, const char* value, const char* suffix)
         threadCollector->append(text).append(value).append(suffix).push_back('\n');
         return;
     case TraceTarget::StandardOutput:
-        if (standardOutputDiscards()) {
-            return;
-        }
         prepareStandardOutput();
         std::fputs(text, stdout);
         std::fputs(value, stdout);
