@@ -7,8 +7,8 @@ Windows gives large pages only with a special privilege) and the native build wi
 The time is taken inside the process around loadFile, so Wine's start-up is not in it; the file is
 in the page cache and the trace goes to a regular file on both sides. Wine's null device is a
 wineserver object, one round trip for every line written (2 to 3 ms a load here, where the Windows
-null device is a plain system call; the Windows build now writes no trace there at all), so the
-Windows build's time with standard output on NUL stands beside the ratio and not in it. The last columns give the least of further loads in one process of
+null device is a plain system call), so the Windows build's time with the trace to NUL stands
+beside the ratio and not in it. The last columns give the least of further loads in one process of
 each build (4 KiB pages) and one memcpy of the finished picture into reused pages.
 """
 import argparse
