@@ -175,6 +175,7 @@ struct RunOptions {
     fs::path standardOutput;               // a file standard output goes to instead of being captured
     std::vector<std::pair<std::string, std::string>> environment;  // set for the converter
     bool unprivileged = false;             // run as nobody when the tests run as root
+    fs::path program;                      // another copy of the converter to run, if not empty
 };
 
 #ifdef _WIN32
@@ -351,7 +352,7 @@ protected:
                 close(inputPipe[1]);
             }
             prepareChild(options);
-            execv(BRACKWEN_CONVERT_PATH, argv.data());
+            execv(options.program.empty() ? BRACKWEN_CONVERT_PATH : options.program.c_str(), argv.data());
             _exit(127);
         }
         if (options.standardInput != nullptr) {
@@ -1164,9 +1165,12 @@ TEST_F(ConvertTest, EveryFailureLineNamesTheFileAndTheSystemsReason)
     fs::permissions(dir / "locked.iff", fs::perms::none);
     fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    // Running as nobody when the tests run as root: the folder must let it in.
+    // Running as nobody when the tests run as root: the folder must let it in, and the converter
+    // is run from a copy there, since the build folder may be one that only its owner can enter.
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                              fs::perms::others_exec);
+    const fs::path reachableConverter = dir / "brackwen-convert";
+    fs::copy_file(BRACKWEN_CONVERT_PATH, reachableConverter);
 #endif
     const std::string in = input.string();
     struct Case {
@@ -1207,6 +1211,9 @@ TEST_F(ConvertTest, EveryFailureLineNamesTheFileAndTheSystemsReason)
         SCOPED_TRACE(c.name);
         RunOptions options;
         options.unprivileged = c.unprivileged;
+#ifndef _WIN32
+        if (c.unprivileged) options.program = reachableConverter;
+#endif
         if (c.standardOutput != nullptr) options.standardOutput = c.standardOutput;
         const RunResult result = run(c.args, options);
         EXPECT_EQ(result.exitCode, 1);
