@@ -11,7 +11,9 @@ float pixelZoomX = 0.0f;
 float pixelZoomY = 0.0f;
 float rasterX = 0.0f;
 float rasterY = 0.0f;
-SceneLayout sceneLayout = {0, 0, 0, 0, 1};
+SceneLayout sceneLayout = {0, 0, 0, 0, 1, 0, 0};
+PanOffset viewPan = {0, 0};
+PanDrag panDrag = {};
 
 int32_t pictureWidth = 0;
 int32_t pictureHeight = 0;

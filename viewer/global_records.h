@@ -22,6 +22,10 @@ extern float rasterX;
 extern float rasterY;
 extern SceneLayout sceneLayout;
 
+// How far the picture is moved from its centred place, and the left-button drag moving it.
+extern PanOffset viewPan;
+extern PanDrag panDrag;
+
 extern int32_t pictureWidth;     // of the last successful load; never cleared
 extern int32_t pictureHeight;
 extern int32_t lastInnerWidth;   // inner size the last fit or reset gave the window

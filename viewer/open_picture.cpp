@@ -90,6 +90,7 @@ void openPictureFile(HWND window, const char* shownPath, const wchar_t* widePath
 {
     release();
     viewGeometry.zoom = 1;
+    viewPan = {0, 0};
     const uint32_t thisOpen = ++opensBegun;
     if (loadPictureFile(shownPath, widePath)) {
         showPictureTitle(window, shownPath);

@@ -1,6 +1,7 @@
 // The viewport, projection and repaint, and IlbmImage::drawPixels, the one pixel transfer of the
 // picture to OpenGL (defined here so that the decoder library needs no GL). Only the part of the
-// centred, zoomed picture that falls in the client area is handed over (visible_part.h).
+// zoomed picture, centred or panned, that falls in the client area is handed over
+// (visible_part.h).
 #include "scene_drawing.h"
 
 #include "global_records.h"
@@ -29,7 +30,11 @@ bool resizeScene(int32_t width, int32_t height, const ViewGeometry& geometry)
     rasterX = 0.0f;
     rasterY = 0.0f;
     const Viewport centred = sceneViewport(width, height, geometry);
-    sceneLayout = {width, height, centred.x, centred.y, geometry.zoom};
+    // A new client size or zoom keeps the pan within the picture's edges (a picture that fits
+    // comes back to the centre); with no pan the picture is centred.
+    viewPan = clampPan(viewPan, {width, height, geometry.scaledWidth, geometry.scaledHeight});
+    sceneLayout = {width, height, centred.x + viewPan.x, centred.y + viewPan.y, geometry.zoom,
+                   geometry.scaledWidth, geometry.scaledHeight};
     placeVisiblePart();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -51,6 +56,24 @@ bool drawScene()
         ilbmImage.drawPixels(part.firstColumn, part.firstRow, part.columns, part.rows);
     }
     glFlush();
+    return true;
+}
+
+PanScene currentPanScene()
+{
+    return {sceneLayout.width, sceneLayout.height, sceneLayout.scaledWidth,
+            sceneLayout.scaledHeight};
+}
+
+bool panScene(PanOffset wanted)
+{
+    const PanOffset pan = clampPan(wanted, currentPanScene());
+    if (pan == viewPan) {
+        return false;
+    }
+    viewPan = pan;
+    sceneLayout.pictureX = centredOrigin(sceneLayout.width, sceneLayout.scaledWidth) + pan.x;
+    sceneLayout.pictureY = centredOrigin(sceneLayout.height, sceneLayout.scaledHeight) + pan.y;
     return true;
 }
 

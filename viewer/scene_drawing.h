@@ -1,20 +1,30 @@
-// The GL side of the view: the viewport and projection on a size notification and the repaint.
-// The GL pixel state they carry between them is in global_records.h.
+// The GL side of the view: the viewport and projection on a size notification, the picture's
+// place in the client area (centred, or moved by a pan), and the repaint. The GL pixel state they
+// carry between them is in global_records.h.
 #pragma once
 
 #include "view_geometry.h"
+#include "view_pan.h"
 
 #include <cstdint>
 
-// The scene the last resizeScene set up: the client size, the lower-left corner of the centred
-// zoomed picture in it, and the zoom.
+// The scene the last resizeScene set up: the client size, the lower-left corner of the zoomed
+// picture in it (centred, moved by the pan), the zoom and the zoomed picture's size.
 struct SceneLayout {
     int32_t width;
     int32_t height;
     int32_t pictureX;
     int32_t pictureY;
     int32_t zoom;
+    int32_t scaledWidth;
+    int32_t scaledHeight;
 };
 
 bool resizeScene(int32_t width, int32_t height, const ViewGeometry& geometry);
 bool drawScene();
+
+// The client area and zoomed picture that the pan is kept within.
+PanScene currentPanScene();
+// Moves the picture to the offset wanted, kept within its edges; true when it moved (the caller
+// redraws).
+bool panScene(PanOffset wanted);

@@ -85,10 +85,15 @@ void storeClientSize(ViewGeometry& geometry, uint32_t width, uint32_t height)
     }
 }
 
+int32_t centredOrigin(int32_t client, int32_t scaled)
+{
+    return halve(client - scaled);
+}
+
 Viewport sceneViewport(int32_t width, int32_t height, const ViewGeometry& geometry)
 {
-    return {halve(width - geometry.scaledWidth), halve(height - geometry.scaledHeight), width,
-            height};
+    return {centredOrigin(width, geometry.scaledWidth), centredOrigin(height, geometry.scaledHeight),
+            width, height};
 }
 
 int32_t zoomAfterKey(int32_t zoom, uintptr_t virtualKey)

@@ -1,5 +1,6 @@
-// Fitting and resetting the window, the size notification and the zoom operations: the plain
-// arithmetic of view_geometry.cpp applied through MoveWindow and SendMessageA.
+// Fitting and resetting the window, the size notification, the zoom operations and the pan: the
+// plain arithmetic of view_geometry.cpp and view_pan.cpp applied through MoveWindow, SendMessageA
+// and the mouse capture.
 #include "view_window.h"
 
 #include "global_records.h"
@@ -10,6 +11,25 @@ void moveWindowTo(HWND window, const ViewGeometry& geometry)
 {
     MoveWindow(window, geometry.windowX, geometry.windowY, geometry.windowWidth,
                geometry.windowHeight, TRUE);
+}
+
+void showPan(PanOffset wanted)
+{
+    if (panScene(wanted)) {
+        drawScene();
+    }
+}
+
+// A mouse message's client position: signed, as it lies left of or above the client area while
+// the window holds the capture.
+int32_t pointerX(LPARAM point)
+{
+    return static_cast<int16_t>(LOWORD(point));
+}
+
+int32_t pointerY(LPARAM point)
+{
+    return static_cast<int16_t>(HIWORD(point));
 }
 
 }  // namespace
@@ -50,8 +70,15 @@ void clientResized(uint32_t width, uint32_t height)
 void applyZoom(HWND window, int32_t zoom)
 {
     if (zoom != viewGeometry.zoom) {
+        const PanOffset panBefore = viewPan;
+        const PanScene sceneBefore = currentPanScene();
+        const int32_t zoomBefore = sceneLayout.zoom;
         viewGeometry.zoom = zoom;
         fitWindowToPicture(window, viewGeometry);
+        // The fit's size notification has set up the new scene: the picture point that was under
+        // the client area's centre goes back there.
+        panScene(panAfterZoom(panBefore, sceneBefore, zoomBefore, currentPanScene(),
+                              sceneLayout.zoom));
         drawScene();
     }
 }
@@ -59,8 +86,41 @@ void applyZoom(HWND window, int32_t zoom)
 void resetZoom(HWND window)
 {
     viewGeometry.zoom = 1;
+    viewPan = {0, 0};
     fitWindowToPicture(window, viewGeometry);
     // A size change repaints the whole window (CS_HREDRAW | CS_VREDRAW), but a zoom whose window
     // has zoom 1's size brings no repaint of its own: the old zoom would stay on screen.
     InvalidateRect(window, NULL, FALSE);
+}
+
+void panByKey(WPARAM virtualKey)
+{
+    const bool toEdge = GetKeyState(VK_CONTROL) < 0;
+    showPan(panAfterKey(viewPan, virtualKey, toEdge, currentPanScene()));
+}
+
+void beginDrag(HWND window, LPARAM point)
+{
+    SetCapture(window);
+    panDrag.begin(pointerX(point), pointerY(point), viewPan);
+}
+
+void dragTo(LPARAM point)
+{
+    if (panDrag.active && isLoaded()) {
+        showPan(panDrag.moveTo(pointerX(point), pointerY(point), viewPan, currentPanScene()));
+    }
+}
+
+void endDrag(HWND window)
+{
+    panDrag.end();
+    if (GetCapture() == window) {
+        ReleaseCapture();
+    }
+}
+
+void dragLost()
+{
+    panDrag.end();
 }

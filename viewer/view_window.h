@@ -1,6 +1,6 @@
 // The view geometry applied to the window: fitting it to the zoomed picture, resetting it, the
-// size notification and the zoom operations. The arithmetic is in view_geometry.h, the GL side in
-// scene_drawing.h.
+// size notification, the zoom operations and the pan by arrow keys and drag. The arithmetic is in
+// view_geometry.h and view_pan.h, the GL side in scene_drawing.h.
 #pragma once
 
 #include "scene_drawing.h"
@@ -15,3 +15,11 @@ void clientResized(uint32_t width, uint32_t height);
 void resetZoom(HWND window);
 // A zoom step's result: when it differs from the zoom now, the window is refitted and redrawn.
 void applyZoom(HWND window, int32_t zoom);
+
+// A picture larger than the client area moves by the arrow keys (with Ctrl to its edge) and
+// follows the mouse while the left button holds it; a move redraws at once.
+void panByKey(WPARAM virtualKey);
+void beginDrag(HWND window, LPARAM point);
+void dragTo(LPARAM point);
+void endDrag(HWND window);  // the button's release: lets the capture go
+void dragLost();            // the capture went elsewhere: the drag is over

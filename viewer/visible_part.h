@@ -1,4 +1,4 @@
-// The part of the centred, zoomed picture that falls in the client area, as plain arithmetic with
+// The part of the zoomed picture that falls in the client area, as plain arithmetic with
 // no GL call in it: the drawing hands only that part to the GL, so a zoomed picture of any size
 // needs neither a viewport beyond the GL's bounds nor a transfer of pixels nobody sees.
 #pragma once
@@ -17,8 +17,8 @@ struct VisiblePart {
     uint32_t rows;
 };
 
-// pictureX and pictureY: where the centred picture's lower-left corner lies, as the centring
-// viewport gives it (it may be far outside the client area); clientWidth x clientHeight the area
+// pictureX and pictureY: where the picture's lower-left corner lies, centred or panned (it may be
+// far outside the client area); clientWidth x clientHeight the area
 // shown; pictureWidth x pictureHeight the converted picture; zoom 1 to 10.
 VisiblePart visiblePart(int32_t pictureX, int32_t pictureY, int32_t clientWidth,
                         int32_t clientHeight, uint32_t pictureWidth, uint32_t pictureHeight,

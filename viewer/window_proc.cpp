@@ -52,6 +52,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_KEYDOWN:
         if (isLoaded()) {
             glWindow.zoomByKey(wParam);
+            panByKey(wParam);
         }
         return 0;
     case WM_COMMAND:
@@ -64,6 +65,21 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_MOUSEWHEEL:
         glWindow.zoomByWheel(HIWORD(wParam));
+        return 0;
+    // The left button drags a picture larger than the client area; losing the capture ends it.
+    case WM_LBUTTONDOWN:
+        if (isLoaded()) {
+            beginDrag(window, lParam);
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        dragTo(lParam);
+        return 0;
+    case WM_LBUTTONUP:
+        endDrag(window);
+        return 0;
+    case WM_CAPTURECHANGED:
+        dragLost();
         return 0;
     case WM_DROPFILES:
         openDroppedPicture(window, reinterpret_cast<HDROP>(wParam));
