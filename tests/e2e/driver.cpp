@@ -9,7 +9,9 @@
 // command W ID, key W VK, wheel W DELTA, rbutton W, set-text W ID TEXT, get-text W ID,
 // click W ID, send-item W ID MSG [WPARAM [LPARAM]], notify W ID CODE, wait-gone W [ms],
 // wait-exit W [ms], fence W [ms], invalidate W, lock PATH, unlock, metrics, sleep MS,
-// click-until-shown W ID W MS X Y RRGGBB [X Y RRGGBB ...], dpi-awareness W.
+// click-until-shown W ID W MS X Y RRGGBB [X Y RRGGBB ...], dpi-awareness W,
+// spawn OUT ERR DIR EXE [ARG...], windows PID|*, exit-code PID [ms], kill PID, text-hex W [ID],
+// raise W.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,12 +91,23 @@ struct Search {
     std::string wantedClass;  // empty: any
     std::string wantedTitle;  // empty: any
     std::vector<HWND> found;
+    DWORD wantedProcess = 0;  // 0: any
 };
+
+DWORD processOf(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    return processId;
+}
 
 BOOL CALLBACK collectWindow(HWND window, LPARAM parameter)
 {
     Search& search = *reinterpret_cast<Search*>(parameter);
     if (!IsWindowVisible(window)) {
+        return TRUE;
+    }
+    if (search.wantedProcess != 0 && processOf(window) != search.wantedProcess) {
         return TRUE;
     }
     if (!search.wantedClass.empty() && className(window) != search.wantedClass) {
@@ -106,11 +120,63 @@ BOOL CALLBACK collectWindow(HWND window, LPARAM parameter)
     return TRUE;
 }
 
-std::vector<HWND> visibleWindows(const std::string& wantedClass, const std::string& wantedTitle)
+std::vector<HWND> visibleWindows(const std::string& wantedClass, const std::string& wantedTitle,
+                                 DWORD wantedProcess = 0)
 {
-    Search search{wantedClass, wantedTitle == "*" ? std::string() : wantedTitle, {}};
+    Search search{wantedClass, wantedTitle == "*" ? std::string() : wantedTitle, {}, wantedProcess};
     EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// The processes started by "spawn", by process id, until "exit-code" has seen them end.
+std::map<DWORD, HANDLE> spawnedProcesses;
+
+HANDLE inheritableFile(const std::string& path)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), NULL, TRUE};
+    return CreateFileA(path == "-" ? "NUL" : path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+}
+
+// spawn OUT ERR DIR EXE [ARG...]: starts EXE with the arguments (each quoted), standard output
+// and error into the files OUT and ERR ("-": none), in the folder DIR; answers its process id.
+// The viewer's windows are then told from every other process's by that id.
+std::string spawnProcess(const std::vector<std::string>& words)
+{
+    std::string commandLine;
+    for (size_t i = 4; i < words.size(); ++i) {
+        commandLine += (i > 4 ? " \"" : "\"") + words[i] + "\"";
+    }
+    HANDLE output = inheritableFile(words[1]);
+    HANDLE error = inheritableFile(words[2]);
+    HANDLE input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, NULL);
+    std::string answer = "error cannot create the output files";
+    if (output != INVALID_HANDLE_VALUE && error != INVALID_HANDLE_VALUE && input != INVALID_HANDLE_VALUE) {
+        SetHandleInformation(input, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output;
+        startup.hStdError = error;
+        PROCESS_INFORMATION started = {};
+        std::vector<char> line(commandLine.begin(), commandLine.end());
+        line.push_back('\0');
+        if (CreateProcessA(NULL, line.data(), NULL, NULL, TRUE, 0, NULL, words[3].c_str(), &startup, &started)) {
+            CloseHandle(started.hThread);
+            spawnedProcesses[started.dwProcessId] = started.hProcess;
+            answer = "ok " + std::to_string(static_cast<unsigned long>(started.dwProcessId));
+        } else {
+            answer = "error CreateProcess failed: " + std::to_string(static_cast<unsigned long>(GetLastError()));
+        }
+    }
+    for (HANDLE file : {output, error, input}) {
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+        }
+    }
+    return answer;
 }
 
 // Polls until some visible top-level window matches, or the timeout (milliseconds) passes.
@@ -229,6 +295,55 @@ std::string runCommand(const std::vector<std::string>& words)
                       "\" " + rectText(rect);
         }
         return answer;
+    }
+    if (name == "windows" && needs(1)) {  // windows PID|*: "W PID [class] "title"" a line
+        const DWORD process = arg(1) == "*" ? 0 : static_cast<DWORD>(parseNumber(arg(1)));
+        std::vector<HWND> found = visibleWindows("", "*", process);
+        std::string answer = "ok " + std::to_string(found.size());
+        for (HWND window : found) {
+            answer += "\n" + hex(window) + " " + std::to_string(static_cast<unsigned long>(processOf(window))) +
+                      " [" + className(window) + "] \"" + windowText(window) + "\"";
+        }
+        return answer;
+    }
+    if (name == "text-hex" && needs(1)) {  // text-hex W [ID]: the text's bytes in hexadecimal
+        HWND window = needs(2) ? GetDlgItem(parseWindow(arg(1)), static_cast<int>(parseNumber(arg(2))))
+                               : parseWindow(arg(1));
+        if (!IsWindow(window)) {
+            return "error no window";
+        }
+        std::string answer = "ok ";
+        char digits[3];
+        for (unsigned char byte : windowText(window)) {
+            std::snprintf(digits, sizeof(digits), "%02x", byte);
+            answer += digits;
+        }
+        return answer;
+    }
+    if (name == "raise" && needs(1)) {  // raise W: on top of the other windows, not activated
+        return SetWindowPos(parseWindow(arg(1)), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)
+                   ? "ok"
+                   : "error no window";
+    }
+    if (name == "spawn" && needs(4)) {
+        return spawnProcess(words);
+    }
+    if ((name == "exit-code" || name == "kill") && needs(1)) {  // exit-code PID [ms], kill PID
+        auto spawned = spawnedProcesses.find(static_cast<DWORD>(parseNumber(arg(1))));
+        if (spawned == spawnedProcesses.end()) {
+            return "error not spawned here";
+        }
+        if (name == "kill") {
+            TerminateProcess(spawned->second, 255);
+        }
+        if (WaitForSingleObject(spawned->second, needs(2) ? parseNumber(arg(2)) : 0) != WAIT_OBJECT_0) {
+            return "error still running";
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(spawned->second, &code);
+        CloseHandle(spawned->second);
+        spawnedProcesses.erase(spawned);
+        return "ok " + std::to_string(static_cast<unsigned long>(code));
     }
     if (name == "title" && needs(1)) {
         HWND window = parseWindow(arg(1));

@@ -29,6 +29,8 @@ VK_ESCAPE, VK_PRIOR, VK_NEXT = 0x1B, 0x21, 0x22
 PER_MONITOR_DPI_AWARE = "2"  # the driver's dpi-awareness answer: DPI_AWARENESS_PER_MONITOR_AWARE
 WHEEL_IN, WHEEL_OUT = 120, 65416
 LAST_TRACE_LINE = "Destructor Function: Allocated RAM has been restored!"
+# The viewer's box for a file that loads but holds no picture of its own.
+NO_PICTURE = ("Error", "This IFF file holds no picture to show!")
 
 # Deadlines in seconds: generous for a slow machine under load; only a failing test waits them out.
 WAIT = 30.0            # a window, title or picture to appear as expected
@@ -160,10 +162,10 @@ def ensure_prefix(prefix, env):
 class Driver:
     """driver.exe in serve mode: one command per line, answered by lines ending in '.'."""
 
-    def __init__(self, exe, env):
+    def __init__(self, exe, env, stderr=None):
         self.process = subprocess.Popen(["wine", str(exe), "serve"], env=env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=subprocess.DEVNULL if stderr is None else stderr)
         self.pending = b""
 
     def _line(self, limit, command):
@@ -274,6 +276,13 @@ class Wine:
             x, y, w, h = region
             command += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
         subprocess.run(command + [str(path)], check=True)
+
+    def set_managed(self, managed):
+        """Whether Wine hands its windows to a window manager (read when a process starts). With
+        none running, Wine waits 2 s for one whenever a managed window is hidden or destroyed."""
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
+                        "/d", "Y" if managed else "N", "/f"], env=self.env, capture_output=True,
+                       check=True)
 
     def set_decorated(self, decorated):
         """Whether Wine draws window captions itself (read when a process starts). Without a

@@ -6,14 +6,14 @@ the window through the X drag-and-drop protocol, as a file manager drops them.""
 import pytest
 
 from harness import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_OPEN, CMD_PROPERTIES, MENU_AT_START,
-                     MESSAGE_BOX_TEXT, OPEN_DIALOG_TITLE, TITLE, VK_PRIOR, check, windows_path)
+                     MESSAGE_BOX_TEXT, NO_PICTURE, OPEN_DIALOG_TITLE, TITLE, VK_PRIOR, check,
+                     windows_path)
 from ilbm_writer import bmhd, camg, chunk, cmap, form, ilbm
 from sample_pictures import palette_rgb
 
 PROPERTIES_CAPTION = "ILBM Image Properties"
 FIELD_WIDTH, FIELD_COLOURS = 1019, 1024
 
-NO_PICTURE = ("Error", "This IFF file holds no picture to show!")
 OPEN_FAILURE = ("Error", "Failed to open the Amiga IFF file!")
 NOT_IFF = ("Error", "This file is not a proper IFF format file!")
 SUCCESS = ("Woohoo!!", "RAW palette data created successfully!")
