@@ -110,6 +110,18 @@ bool GivenPath::take(const wchar_t* path)
     return ansiPath != nullptr;
 }
 
+bool GivenPath::takeAnsi(const char* path)
+{
+    clear();
+    const int size = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+    wchar_t* wide = size > 0 ? new (std::nothrow) wchar_t[static_cast<size_t>(size)] : nullptr;
+    const bool converted =
+        wide != nullptr && MultiByteToWideChar(CP_ACP, 0, path, -1, wide, size) == size;
+    const bool taken = converted && take(wide);
+    delete[] wide;
+    return taken;
+}
+
 void GivenPath::enterFolder()
 {
     if (widePath == nullptr || nameStart == 0) {

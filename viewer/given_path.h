@@ -14,9 +14,14 @@ public:
 
     // Takes path, made absolute; false when memory runs out.
     bool take(const wchar_t* path);
+    // The same for a path in the ANSI code page (the open dialog's).
+    bool takeAnsi(const char* path);
     // The name to open the file by: beyond MAX_PATH in its \\?\ form, which Windows takes whole.
     const wchar_t* wide() const { return longPath != nullptr ? longPath : widePath; }
     const char* ansi() const { return ansiPath; }
+    // The absolute path in its plain form, and the file's name in it (null when it has none).
+    const wchar_t* full() const { return widePath; }
+    const wchar_t* name() const { return nameStart > 0 ? widePath + nameStart : nullptr; }
     // Makes the file's folder the current directory, as the open dialog does for its choice, so
     // the export writes next to the picture.
     void enterFolder();

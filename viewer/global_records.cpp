@@ -23,6 +23,7 @@ int32_t lastInnerHeight = START_CLIENT_HEIGHT;
 char picturePath[PICTURE_PATH_SIZE] = {};
 int32_t filterIndex = 1;
 OpenedFile openedFile = OpenedFile::None;
+GivenPath triedPicture;
 uint32_t opensBegun = 0;
 bool teardownBegun = false;
 

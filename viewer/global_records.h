@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gl_window.h"
+#include "given_path.h"
 #include "ilbm_image.h"
 #include "open_picture.h"
 #include "scene_drawing.h"
@@ -36,6 +37,9 @@ extern int32_t lastInnerHeight;
 extern char picturePath[PICTURE_PATH_SIZE];
 extern int32_t filterIndex;
 extern OpenedFile openedFile;
+// The file the last Open opened or tried, whichever way it came: a step through its folder goes
+// on from it. Empty until the first Open.
+extern GivenPath triedPicture;
 // Open sequences begun so far: one that sees the count move while its box was up knows that
 // another Open ran meanwhile.
 extern uint32_t opensBegun;

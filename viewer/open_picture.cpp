@@ -1,6 +1,6 @@
 // The Open sequence: the picture, the window title, the two picture items of the menu, the window
 // fit and the repaint follow each Open the same way, whichever way the path came (the open
-// dialog, the command line, a drop).
+// dialog, the command line, a drop, a step through the folder).
 #include "open_picture.h"
 
 #include "decoder_messages.h"
@@ -128,6 +128,7 @@ bool loadPicture(const char* path)
 
 void openPicture(HWND window, const char* path)
 {
+    triedPicture.takeAnsi(path);
     openPictureFile(window, path, nullptr);
 }
 
@@ -142,6 +143,7 @@ void openGivenPicture(HWND window, const wchar_t* path)
     if (!given.take(path)) {
         return;
     }
+    triedPicture.take(given.full());
     given.enterFolder();
     openPictureFile(window, given.ansi(), given.wide());
 }

@@ -1,5 +1,6 @@
-// Opening a picture: the one Open sequence that the dialog, the command line and a file dropped
-// on the window all run (release, load, title, menu, fit or reset, repaint).
+// Opening a picture: the one Open sequence that the dialog, the command line, a file dropped on
+// the window and a step through a folder all run (release, load, title, menu, fit or reset,
+// repaint). Each Open keeps its file, loaded or not, as the one a step goes on from.
 #pragma once
 
 #include "windows_gl.h"
@@ -27,9 +28,9 @@ void openPicture(HWND window, const char* path);
 // change the picture it shows) and not once the teardown has begun (the picture record is gone).
 bool mayOpen(HWND window);
 
-// A path from the command line or a drop, in UTF-16: made absolute, its folder made the current
-// directory (where the export writes, as after the dialog), then opened by that name, with its
-// ANSI form in the trace and the title.
+// A path from the command line, a drop or a step, in UTF-16: made absolute, its folder made the
+// current directory (where the export writes, as after the dialog), then opened by that name, with
+// its ANSI form in the trace and the title.
 void openGivenPicture(HWND window, const wchar_t* path);
 
 // The first file of a drop on the window; ignored when no Open may start.

@@ -1,7 +1,9 @@
 // The main window's procedure: a table that turns the few messages the viewer acts on into calls
-// on the window record (menu commands, zoom), the view, the repaint and the Open of a drop.
+// on the window record (menu commands, zoom), the view, the repaint, the Open of a drop and the
+// step through a folder.
 #include "gl_window.h"
 
+#include "folder_stepping.h"
 #include "global_records.h"
 #include "open_picture.h"
 #include "view_window.h"
@@ -50,6 +52,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         drawScene();
         return DefWindowProcA(window, message, wParam, lParam);
     case WM_KEYDOWN:
+        // A step goes on from a file that failed too, with no picture shown.
+        if (stepThroughFolder(window, wParam)) {
+            return 0;
+        }
         if (isLoaded()) {
             glWindow.zoomByKey(wParam);
             panByKey(wParam);
