@@ -92,8 +92,8 @@ int32_t centredOrigin(int32_t client, int32_t scaled)
 
 Viewport sceneViewport(int32_t width, int32_t height, const ViewGeometry& geometry)
 {
-    return {centredOrigin(width, geometry.scaledWidth), centredOrigin(height, geometry.scaledHeight),
-            width, height};
+    return {centredOrigin(width, geometry.scaledWidth),
+            centredOrigin(height, geometry.scaledHeight), width, height};
 }
 
 int32_t zoomAfterKey(int32_t zoom, uintptr_t virtualKey)

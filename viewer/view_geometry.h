@@ -68,7 +68,8 @@ void resetGeometry(ViewGeometry& geometry, InnerSize& lastInner);
 void storeClientSize(ViewGeometry& geometry, uint32_t width, uint32_t height);
 
 // Where the centred zoomed picture starts on one axis of the client area: half the room left over
-// around it, rounded down (negative when the picture overflows, the odd pixel on the left or bottom).
+// around it, rounded down (negative when the picture overflows, the odd pixel on the left or
+// bottom).
 int32_t centredOrigin(int32_t client, int32_t scaled);
 
 // The viewport for a client area of width x height: as large as the client area, shifted so that

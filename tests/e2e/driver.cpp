@@ -1,9 +1,10 @@
 // A small Win32 console program that drives another Wine process's windows as a user would:
-// finds windows and dialogs, posts commands, keys, wheel turns and clicks, sets and reads control
-// texts, reads titles and rectangles, and waits for windows to go, processes to end and posted
-// messages to be handled. Commands come from the command line, or one per line on standard input
-// after "serve", each answered by one line: "ok [result]" or "error <reason>" (in serve mode
-// followed by a line "."). W is a window handle as printed (0x...), ms a timeout in milliseconds.
+// finds windows and dialogs, posts commands, keys, wheel turns and clicks, gives real key presses
+// and mouse drags, sets and reads control texts, reads titles and rectangles, and waits for
+// windows to go, processes to end and posted messages to be handled. Commands come from the
+// command line, or one per line on standard input after "serve", each answered by one line:
+// "ok [result]" or "error <reason>" (in serve mode followed by a line "."). W is a window handle as
+// printed (0x...), ms a timeout in milliseconds.
 // Commands: find CLASS|* TITLE|* [ms], wait-dialog TITLE [ms], count CLASS|* TITLE|*, list,
 // title W, client-rect W, window-rect W, client-origin W, post|send W MSG [WPARAM [LPARAM]],
 // command W ID, key W VK, wheel W DELTA, rbutton W, set-text W ID TEXT, get-text W ID,
@@ -11,12 +12,13 @@
 // wait-exit W [ms], fence W [ms], invalidate W, lock PATH, unlock, metrics, sleep MS,
 // click-until-shown W ID W MS X Y RRGGBB [X Y RRGGBB ...], dpi-awareness W,
 // spawn OUT ERR DIR EXE [ARG...], windows PID|*, exit-code PID [ms], kill PID, text-hex W [ID],
-// raise W.
+// raise W, press W VK [ctrl], mouse-down|mouse-move|mouse-up W X Y.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +261,79 @@ std::string clickUntilShown(const std::vector<std::string>& words)
     }
 }
 
+// Real input, as the keyboard and the mouse give it (SendInput): the key state (Ctrl) and the
+// mouse capture are then the system's own, which posted messages would not move.
+bool sendInputs(std::vector<INPUT>& inputs)
+{
+    return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) ==
+           inputs.size();
+}
+
+INPUT keyInput(WORD virtualKey, bool release)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+    // The arrow keys are extended keys (not those of the number pad).
+    if (virtualKey >= VK_PRIOR && virtualKey <= VK_DOWN) {
+        input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    }
+    return input;
+}
+
+// press W VK [ctrl]: makes W the foreground window (keys go to it), then presses and releases the
+// key, with Ctrl held around it when asked.
+std::string pressKey(HWND window, WORD virtualKey, bool control)
+{
+    SetForegroundWindow(window);
+    const DWORD start = GetTickCount();
+    while (GetForegroundWindow() != window) {
+        if (GetTickCount() - start >= 5000) {
+            return "error the window did not come to the foreground";
+        }
+        Sleep(30);
+        SetForegroundWindow(window);
+    }
+    std::vector<INPUT> inputs;
+    if (control) {
+        inputs.push_back(keyInput(VK_CONTROL, false));
+    }
+    inputs.push_back(keyInput(virtualKey, false));
+    inputs.push_back(keyInput(virtualKey, true));
+    if (control) {
+        inputs.push_back(keyInput(VK_CONTROL, true));
+    }
+    return sendInputs(inputs) ? "ok" : "error input refused";
+}
+
+// mouse-down|mouse-move|mouse-up W X Y: the pointer moved to W's client point (X, Y), then the left
+// button pressed or released there.
+std::string mouseAt(const std::string& action, HWND window, LONG x, LONG y)
+{
+    POINT at = {x, y};
+    if (!ClientToScreen(window, &at)) {
+        return "error no window";
+    }
+    // Absolute positions run from 0 to 65536 across the screen: the smallest one that lands on
+    // the pixel.
+    const LONG width = GetSystemMetrics(SM_CXSCREEN);
+    const LONG height = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<INPUT> inputs(1);
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dx = static_cast<LONG>((int64_t(at.x) * 65536 + width - 1) / width);
+    inputs[0].mi.dy = static_cast<LONG>((int64_t(at.y) * 65536 + height - 1) / height);
+    inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    if (action != "mouse-move") {
+        INPUT button = {};
+        button.type = INPUT_MOUSE;
+        button.mi.dwFlags = action == "mouse-down" ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+        inputs.push_back(button);
+    }
+    return sendInputs(inputs) ? "ok" : "error input refused";
+}
+
 // Runs one command; returns its answer line.
 std::string runCommand(const std::vector<std::string>& words)
 {
@@ -390,6 +465,15 @@ std::string runCommand(const std::vector<std::string>& words)
         return PostMessageA(parseWindow(arg(1)), WM_KEYDOWN, parseNumber(arg(2)), 1)
                    ? "ok"
                    : "error post failed";
+    }
+    if (name == "press" && needs(2)) {  // press HWND VK [ctrl]
+        return pressKey(parseWindow(arg(1)), static_cast<WORD>(parseNumber(arg(2))),
+                        arg(3) == "ctrl");
+    }
+    if ((name == "mouse-down" || name == "mouse-move" || name == "mouse-up") && needs(3)) {
+        return mouseAt(name, parseWindow(arg(1)),
+                       static_cast<LONG>(std::strtol(arg(2).c_str(), nullptr, 0)),
+                       static_cast<LONG>(std::strtol(arg(3).c_str(), nullptr, 0)));
     }
     if (name == "wheel" && needs(2)) {  // wheel HWND DELTA (unsigned 16-bit)
         const WPARAM wParam = static_cast<WPARAM>((parseNumber(arg(2)) & 0xFFFFu) << 16);

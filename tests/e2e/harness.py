@@ -26,6 +26,7 @@ WM_COMMAND, WM_SYSCOMMAND = 0x0111, 0x0112
 SC_MINIMIZE, SC_CLOSE, SC_RESTORE = 0xF020, 0xF060, 0xF120
 CMD_OPEN, CMD_PROPERTIES, CMD_EXIT, CMD_ABOUT, CMD_EXPORT_PALETTE_16 = 1000, 1001, 1002, 2001, 40003
 VK_ESCAPE, VK_PRIOR, VK_NEXT = 0x1B, 0x21, 0x22
+VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN = 0x25, 0x26, 0x27, 0x28
 PER_MONITOR_DPI_AWARE = "2"  # the driver's dpi-awareness answer: DPI_AWARENESS_PER_MONITOR_AWARE
 WHEEL_IN, WHEEL_OUT = 120, 65416
 LAST_TRACE_LINE = "Destructor Function: Allocated RAM has been restored!"
@@ -378,14 +379,16 @@ def pixel_mismatch(rows):
     return f"{bad} pixels differ, first at client ({x}, {y}): screen {got}, expected {want}"
 
 
-def expected_client(picture, zoom, client_width, client_height, placed_as=None):
+def expected_client(picture, zoom, client_width, client_height, placed_as=None, pan=(0, 0)):
     """The client area's rows (bytes, top row first) with the picture drawn from the lower-left
     corner of its centred place, zoom times enlarged, black around it. placed_as: the (width,
-    height) the view was centred for, when the header says another size than the picture has."""
+    height) the view was centred for, when the header says another size than the picture has.
+    pan: how far the picture is moved from its centred place, in client pixels, x to the right
+    and y upwards."""
     scaled_width, scaled_height = zoom * picture.width, zoom * picture.height
     place_width, place_height = placed_as or (picture.width, picture.height)
-    x0 = (client_width - zoom * place_width) >> 1
-    y0 = (client_height - zoom * place_height) >> 1  # from the bottom
+    x0 = ((client_width - zoom * place_width) >> 1) + pan[0]
+    y0 = ((client_height - zoom * place_height) >> 1) + pan[1]  # from the bottom
     black = b"\0\0\0"
     zoomed_rows = []
     for row in picture.rgb_rows:
@@ -538,10 +541,10 @@ class Viewer:
         self.save_screenshot(shot)
         return shot
 
-    def client_mismatch(self, picture, zoom, placed_as=None):
+    def client_mismatch(self, picture, zoom, placed_as=None, pan=(0, 0)):
         """None when the visible client area shows the picture as expected, else a description."""
         width, height = self.client_size()
-        wanted = expected_client(picture, zoom, width, height, placed_as) if picture else \
+        wanted = expected_client(picture, zoom, width, height, placed_as, pan) if picture else \
             [b"\0" * (3 * width)] * height
         return self._client_rows_mismatch(width, height, lambda row, first, last:
                                           wanted[row][first * 3:last * 3])
@@ -594,8 +597,8 @@ class Viewer:
         found.failures.append(message)
         return False
 
-    def check_client_shows(self, picture, zoom, what, placed_as=None):
-        self.wait_for_pixels(lambda: self.client_mismatch(picture, zoom, placed_as), what)
+    def check_client_shows(self, picture, zoom, what, placed_as=None, pan=(0, 0)):
+        self.wait_for_pixels(lambda: self.client_mismatch(picture, zoom, placed_as, pan), what)
 
     # ---- expected geometry, from the screen metrics this Wine reports
 
@@ -638,6 +641,24 @@ class Viewer:
         self.driver.cmd("post", self.hwnd, WM_SYSCOMMAND, SC_RESTORE)
         wait_for(lambda: self.client_size() != (0, 0), "the window to be restored",
                  seen=lambda: f"client {self.client_size()}")
+
+    def press(self, key, ctrl=False):
+        """A key pressed and released on the keyboard, with Ctrl held when asked: real input to the
+        viewer as the foreground window, so the key state it reads is the keyboard's."""
+        self.driver.cmd("press", self.hwnd, key, *(["ctrl"] if ctrl else []))
+
+    def mouse(self, action, point):
+        """The real mouse moved to the client point (x, y), then its left button pressed ("down"),
+        released ("up") or left as it is ("move")."""
+        self.driver.cmd(f"mouse-{action}", self.hwnd, *point)
+
+    def drag(self, start, *points):
+        """The left button pressed at the client point start, the mouse moved through points and
+        released at the last."""
+        self.mouse("down", start)
+        for point in points:
+            self.mouse("move", point)
+        self.mouse("up", points[-1])
 
     def command(self, number):
         """A menu choice: the WM_COMMAND a click on the item sends."""

@@ -202,9 +202,10 @@ TEST(ViewPan, ZoomKeepsTheCentrePointEverywhere)
                     for (int32_t offset = range.lowest; offset <= range.highest; offset += 7) {
                         const PanScene before = {client, client, zoom * size, zoom * size};
                         const PanScene after = {client, client, nextZoom * size, nextZoom * size};
-                        const int32_t got =
-                            panAfterZoom({offset, offset}, before, zoom, after, nextZoom).x;
-                        ASSERT_EQ(got, panAfterZoom({offset, offset}, before, zoom, after, nextZoom).y);
+                        const PanOffset zoomed =
+                            panAfterZoom({offset, offset}, before, zoom, after, nextZoom);
+                        const int32_t got = zoomed.x;
+                        ASSERT_EQ(got, zoomed.y);
                         ASSERT_GE(got, next.lowest);
                         ASSERT_LE(got, next.highest);
                         if (offset == 0) {
@@ -248,16 +249,24 @@ TEST(ViewPan, DragFollowsThePointer)
     const Case cases[] = {
         // Right and up on the screen: the picture goes right, and up (the offset's y is upwards).
         {"follows", {0, 0}, ZOOM_9,
-         {{150, 80, {0, 0}, {50, 20}}, {90, 130, {50, 20}, {-10, -30}}, {100, 100, {-10, -30}, {0, 0}}}},
+         {{150, 80, {0, 0}, {50, 20}},
+          {90, 130, {50, 20}, {-10, -30}},
+          {100, 100, {-10, -30}, {0, 0}}}},
         // Past the left edge the picture stops; coming back, it moves again only once the
         // pointer is back where the grabbed point reached the edge.
         {"stops at the edge", {900, 0}, ZOOM_9,
-         {{200, 100, {900, 0}, {931, 0}}, {140, 100, {931, 0}, {931, 0}}, {110, 100, {931, 0}, {910, 0}}}},
+         {{200, 100, {900, 0}, {931, 0}},
+          {140, 100, {931, 0}, {931, 0}},
+          {110, 100, {931, 0}, {910, 0}}}},
         {"fits upwards", {0, 0}, {1018, 360, 2880, 360},
-         {{120, 300, {0, 0}, {20, 0}}, {-400, -900, {20, 0}, {-500, 0}}, {100, 100, {-500, 0}, {0, 0}}}},
+         {{120, 300, {0, 0}, {20, 0}},
+          {-400, -900, {20, 0}, {-500, 0}},
+          {100, 100, {-500, 0}, {0, 0}}}},
         // A zoom during the drag moved the picture to (300, 300): the drag goes on from there.
         {"moved meanwhile", {0, 0}, ZOOM_9,
-         {{110, 100, {0, 0}, {10, 0}}, {120, 100, {300, 300}, {310, 300}}, {100, 100, {310, 300}, {290, 300}}}},
+         {{110, 100, {0, 0}, {10, 0}},
+          {120, 100, {300, 300}, {310, 300}},
+          {100, 100, {310, 300}, {290, 300}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
