@@ -12,11 +12,13 @@
 // wait-exit W [ms], fence W [ms], invalidate W, lock PATH, unlock, metrics, sleep MS,
 // click-until-shown W ID W MS X Y RRGGBB [X Y RRGGBB ...], dpi-awareness W,
 // spawn OUT ERR DIR EXE [ARG...], windows PID|*, exit-code PID [ms], kill PID, text-hex W [ID],
-// raise W, press W VK [ctrl], mouse-down|mouse-move|mouse-up W X Y.
+// raise W, press W VK [ctrl], mouse-down|mouse-move|mouse-up W X Y,
+// memory W.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -334,6 +336,58 @@ std::string mouseAt(const std::string& action, HWND window, LONG x, LONG y)
     return sendInputs(inputs) ? "ok" : "error input refused";
 }
 
+// memory W: the memory of the window's process as Windows counts it, in bytes, as NAME VALUE pairs:
+// from a walk of its address space the committed private pages ("private"), everything reserved or
+// committed ("virtual") and the largest free range ("largest-free", what the next large block can
+// have in a 32-bit process); then the process's own counters and its handle count.
+std::string processMemory(HWND window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    if (process == NULL) {
+        return "error no process";
+    }
+    unsigned long long committedPrivate = 0, used = 0, largestFree = 0;
+    MEMORY_BASIC_INFORMATION region;
+    const char* address = nullptr;
+    while (VirtualQueryEx(process, address, &region, sizeof(region)) == sizeof(region)) {
+        if (region.State == MEM_FREE) {
+            largestFree = region.RegionSize > largestFree ? region.RegionSize : largestFree;
+        } else {
+            used += region.RegionSize;
+            if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) {
+                committedPrivate += region.RegionSize;
+            }
+        }
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= address) {
+            break;
+        }
+        address = next;
+    }
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof(counters);
+    const bool counted = GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                              sizeof(counters));
+    DWORD handles = 0;
+    GetProcessHandleCount(process, &handles);
+    CloseHandle(process);
+    if (!counted) {
+        return "error no memory counters";
+    }
+    char answer[400];
+    std::snprintf(answer, sizeof(answer),
+                  "ok private %llu virtual %llu largest-free %llu private-usage %llu pagefile %llu "
+                  "working-set %llu handles %lu",
+                  committedPrivate, used, largestFree,
+                  static_cast<unsigned long long>(counters.PrivateUsage),
+                  static_cast<unsigned long long>(counters.PagefileUsage),
+                  static_cast<unsigned long long>(counters.WorkingSetSize),
+                  static_cast<unsigned long>(handles));
+    return answer;
+}
+
 // Runs one command; returns its answer line.
 std::string runCommand(const std::vector<std::string>& words)
 {
@@ -608,6 +662,9 @@ std::string runCommand(const std::vector<std::string>& words)
             return "error no window";
         }
         return "ok " + std::to_string(awarenessOf(windowContext(window)));
+    }
+    if (name == "memory" && needs(1)) {
+        return processMemory(parseWindow(arg(1)));
     }
     if (name == "sleep" && needs(1)) {
         Sleep(parseNumber(arg(1)));

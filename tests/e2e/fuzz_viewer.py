@@ -49,8 +49,7 @@ def decoder_allocation_texts():
 
 
 ALLOCATION = decoder_allocation_texts()
-CONVERTER_NO_PICTURE = box_line(b"Error", re.search(
-    r'NO_PICTURE = "([^"]*)"', (ROOT / "tools" / "conversion_failure.h").read_text()).group(1).encode())
+CONVERTER_NO_PICTURE = box_line(b"Error", harness.CONVERTER_NO_PICTURE.encode())
 VIEWER_NO_PICTURE = box_line(NO_PICTURE[0].encode(), NO_PICTURE[1].encode())
 
 

@@ -3,6 +3,7 @@ and stopped, the protocol of the driver program (driver.cpp), screenshots compar
 with the picture the converter makes, and the menu's item states read from the screen. Every wait
 polls a condition up to a deadline and, when it runs out, says what it waited for and what it saw."""
 import os
+import re
 import select
 import subprocess
 import time
@@ -296,6 +297,17 @@ class Wine:
         subprocess.run(command, env=self.env, capture_output=True, check=decorated)
 
 
+def drop_files(viewer, paths):
+    """Drops files on the client area near its lower-left corner: a message box closed before
+    keeps its X window mapped over the screen's centre for a while under Wine without a window
+    manager, and a drop goes to the window on top."""
+    from xdnd_drop import drop
+    x, y = viewer.client_origin()
+    _, height = viewer.client_size()
+    check(drop(viewer.wine.display.name, x + 8, y + height - 8, [str(p) for p in paths]) == 0,
+          f"the drop of {[Path(p).name for p in paths]} was not taken")
+
+
 # ------------------------------------------------------------------------- pictures
 
 def read_ppm(data):
@@ -359,6 +371,74 @@ class Pictures:
         from sample_pictures import SAMPLES
         data, rgb = SAMPLES[name]()
         return self.make(name, data, rgb)
+
+
+# The converter's text where the viewer's box (NO_PICTURE) words the same failure its own way.
+CONVERTER_NO_PICTURE = re.search(r'NO_PICTURE = "([^"]*)"', (ROOT / "tools" /
+                                 "conversion_failure.h").read_text()).group(1)
+
+
+class Outcome:
+    """What opening a file in a fresh viewer shows: the one box (caption, text) or None, the title
+    after it, and for a picture its size and, when held, the Picture to compare the screen with."""
+
+    def __init__(self, box, title, size=None, picture=None):
+        self.box, self.title, self.size, self.picture = box, title, size, picture
+
+    def __repr__(self):
+        return f"Outcome(box={self.box!r}, title={self.title!r}, size={self.size!r})"
+
+
+def converter_box(line, path):
+    """(caption, text) of the box the converter's failure line for `path` stands for, or None for
+    another line. Its form is "brackwen-convert: FILE: CAPTION: TEXT", with ": REASON" behind
+    TEXT when the system gave one; the only caption holding ": " is the form-type one."""
+    prefix = f"brackwen-convert: {path}: "
+    if not line.startswith(prefix):
+        return None
+    rest = line[len(prefix):]
+    caption_end = rest.index(": ", rest.index(": ") + 2) if rest.startswith("IFF TYPE: ") else \
+        rest.index(": ")
+    caption, text = rest[:caption_end], rest[caption_end + 2:]
+    if "!: " in text:  # the system's reason, which no box shows
+        text = text[:text.index("!: ") + 1]
+    return caption, text
+
+
+def converter_outcome(converter, path, hold_pixels=True):
+    """The Outcome the native converter predicts for opening `path`: its failure as the viewer's
+    box, or the picture (its pixels only with hold_pixels; the largest pictures are not held). A
+    file without a picture that holds a header and a colour map stays open as a palette file,
+    named in the title; the converter's trace tells which."""
+    path = Path(path)
+    with subprocess.Popen([str(converter), "-q", str(path), "-"], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE) as process:
+        if hold_pixels:
+            output = process.stdout.read()
+        else:  # only the size, from the PPM's header; the rows are read and dropped
+            output = process.stdout.read(64)
+            while process.stdout.read(1 << 20):
+                pass
+        errors = process.stderr.read().decode("utf-8", "replace").splitlines()
+        status = process.wait()
+    if status == 0:
+        picture = None
+        if hold_pixels:
+            width, height, pixels = read_ppm(output)
+            picture = Picture(path, rows_from_rgb(width, height, pixels), "brackwen-convert")
+        else:
+            width, height = (int(field) for field in output.split()[1:3])
+        return Outcome(None, path.name + " - " + TITLE, (width, height), picture)
+    boxes = [box for box in (converter_box(line, path) for line in errors) if box]
+    check(status == 1 and len(boxes) == 1, f"brackwen-convert {path}: status {status}, {errors}")
+    caption, text = boxes[0]
+    if text != CONVERTER_NO_PICTURE:
+        return Outcome((caption, text), TITLE)
+    with_trace = subprocess.run([str(converter), str(path), str(path) + ".ppm"],
+                                capture_output=True, text=True, errors="replace").stdout
+    palette = "IFF Bitplanes = " in with_trace and "Colour Map data has been successfully read" \
+        in with_trace
+    return Outcome(NO_PICTURE, path.name + " - " + TITLE if palette else TITLE)
 
 
 def pixel_mismatch(rows):
@@ -509,6 +589,19 @@ class Viewer:
         for checks that nothing changed, which no waiting for a change can prove."""
         ok, answer = self.driver.ask("fence", self.hwnd, int(WAIT * 1000))
         check(ok or not self.alive(), f"waiting for the viewer to handle its messages: {answer}")
+
+    def memory(self):
+        """The viewer process's memory in bytes: Windows' figures as the driver reads them (the
+        committed private pages, all reserved or committed address space, the largest free range)
+        and Linux's for the Wine process that runs it (resident and mapped, from /proc)."""
+        words = self.driver.cmd("memory", self.hwnd).split()
+        figures = {name: int(value) for name, value in zip(words[::2], words[1::2])}
+        status = (Path("/proc") / str(self.viewer.pid) / "status").read_text().splitlines()
+        for line in status:
+            name, _, value = line.partition(":")
+            if name in ("VmRSS", "VmSize"):
+                figures["linux-" + name[2:].lower()] = int(value.split()[0]) * 1024
+        return figures
 
     # ---- what the user sees
 

@@ -7,7 +7,7 @@ import pytest
 
 from harness import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_OPEN, CMD_PROPERTIES, MENU_AT_START,
                      MESSAGE_BOX_TEXT, NO_PICTURE, OPEN_DIALOG_TITLE, TITLE, VK_PRIOR, check,
-                     windows_path)
+                     drop_files, windows_path)
 from ilbm_writer import bmhd, camg, chunk, cmap, form, ilbm
 from sample_pictures import palette_rgb
 
@@ -97,17 +97,6 @@ def check_failed_open(viewer, what):
     viewer.check_window(viewer.start_window(), what)
     viewer.check_client_shows(None, 1, what)
     check_menu(viewer, MENU_AT_START, what)
-
-
-def drop_files(viewer, paths):
-    """Drops files on the client area near its lower-left corner: a message box closed before
-    keeps its X window mapped over the screen's centre for a while under Wine without a window
-    manager, and a drop goes to the window on top."""
-    from xdnd_drop import drop
-    x, y = viewer.client_origin()
-    _, height = viewer.client_size()
-    check(drop(viewer.wine.display.name, x + 8, y + height - 8, [str(p) for p in paths]) == 0,
-          f"the drop of {[p.name for p in paths]} was not taken")
 
 
 # ---------------------------------------------------------------------- tests
