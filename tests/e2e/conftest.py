@@ -27,6 +27,10 @@ def pytest_addoption(parser):
     group.addoption("--wine-prefix", default=os.environ.get("BRACKWEN_WINE_PREFIX"),
                     help="the Wine prefix to use, made when missing (default BUILD_DIR/wineprefix; "
                          "or BRACKWEN_WINE_PREFIX); runs at the same time need one each")
+    group.addoption("--long-use-opens", type=int, default=100,
+                    help="the opens of the long-use test in one viewer (scripts/long-use)")
+    group.addoption("--long-use-every", type=int, default=25,
+                    help="the opens between two memory measurements of the long-use test")
 
 
 def pytest_report_header(config):
