@@ -79,7 +79,7 @@ class Native:
     def __init__(self, converter, path, ppm):
         result = subprocess.run([str(converter), str(path), str(ppm)], capture_output=True,
                                 timeout=900)
-        self.trace = trace_lines(result.stdout)
+        self.trace = trace_lines(result.stdout, text_mode=False)
         self.ppm = ppm if result.returncode == 0 else None
         prefix = f"brackwen-convert: {path}: ".encode()
         self.box = None
@@ -123,24 +123,35 @@ def claimed_size(box, lines):
     return 0
 
 
+def box_kind(box):
+    """A box as the report counts it: the form-type boxes as one kind, whatever the type."""
+    if box.startswith(b"IFF TYPE: "):
+        return b"IFF TYPE: ...: This program cannot read ... format IFF files!"
+    return box
+
+
 def allocation_difference(viewer_box, viewer_trace, native):
-    """Whether the viewer's box is an allocation failure where the native decoder went on (or
-    failed otherwise) only because the 64-bit process found room: a box of the decoder's, for a
-    buffer from ALLOCATION_ROOM to the decoder's limit, after the same trace."""
+    """The size of the buffer when the viewer's box is an allocation failure where the native
+    decoder went on (or failed otherwise) only because the 64-bit process found room: a box of
+    the decoder's, for a buffer from ALLOCATION_ROOM to the decoder's limit, after the same trace;
+    else None."""
     if viewer_box is None or native.box == viewer_box:
-        return False
+        return None
     text = viewer_box.split(b": ", 1)[-1]
     if text not in ALLOCATION.values():
-        return False
+        return None
     lines = trace_lines(viewer_trace)
-    return (ALLOCATION_ROOM <= claimed_size(text, lines) <= DECODER_LIMIT
-            and native.trace[:len(lines)] == lines)
+    size = claimed_size(text, lines)
+    if ALLOCATION_ROOM <= size <= DECODER_LIMIT and native.trace[:len(lines)] == lines:
+        return size
+    return None
 
 
-def trace_lines(data):
+def trace_lines(data, text_mode=True):
     """A trace as the viewer's and the converter's compare: without the file-name line (the paths
-    differ) and the line the record writes when it goes."""
-    lines = data.replace(b"\r\n", b"\n").split(b"\n")[1:]
+    differ) and the line the record writes when it goes. The viewer's standard output is in text
+    mode, where every newline, a chunk id's too, became CR LF."""
+    lines = (data.replace(b"\r\n", b"\n") if text_mode else data).split(b"\n")[1:]
     if len(lines) >= 2 and lines[-1] == b"" and lines[-2] == LAST_TRACE_LINE.encode():
         lines = lines[:-2] + [b""]
     return lines
@@ -186,6 +197,7 @@ class Outcome:
         self.failures = []
         self.kind = None          # "picture", "palette", "box" or "allocation"
         self.box = None
+        self.claimed = None       # the buffer's size, for an allocation box
         self.pixels_checked = False
         self.seconds = 0.0
         self.phases = {}  # seconds spent in each step, for the report's averages
@@ -379,7 +391,8 @@ class Worker(threading.Thread):
 
     def judge(self, case, native, viewer_box, title, titled, trace, outcome):
         viewer_trace = trace_lines(trace)
-        if allocation_difference(viewer_box, trace, native):
+        outcome.claimed = allocation_difference(viewer_box, trace, native)
+        if outcome.claimed is not None:
             outcome.kind, outcome.box = "allocation", viewer_box
             if title != TITLE:
                 outcome.fail(f"title {title!r} after the allocation box, wanted {TITLE!r}")
@@ -525,29 +538,31 @@ class Run:
 
     def report(self, elapsed, jobs, dialogs):
         count = len(self.outcomes)
-        kinds = {}
-        boxes = {}
+        kinds, boxes, allocations = {}, {}, {}
         for _, outcome in self.outcomes:
             kinds[outcome.kind] = kinds.get(outcome.kind, 0) + 1
             if outcome.kind == "box" and outcome.box:
-                boxes[outcome.box] = boxes.get(outcome.box, 0) + 1
+                boxes[box_kind(outcome.box)] = boxes.get(box_kind(outcome.box), 0) + 1
+            if outcome.kind == "allocation":
+                allocations.setdefault(outcome.box, []).append(outcome.claimed)
         failed = [(c, o) for c, o in self.outcomes if o.failures]
         checked = sum(1 for _, o in self.outcomes if o.pixels_checked)
         print(f"\nfuzz-viewer: {count} files, seed {self.seed}, {jobs} viewers at a time, "
               f"{elapsed:.1f} s, {elapsed / max(1, count):.3f} s a file")
         print(f"  pictures shown {kinds.get('picture', 0)} (pixels compared for {checked}), "
-              f"palette files {kinds.get('palette', 0)}, boxes {kinds.get('box', 0)}, "
-              f"allocation boxes of the 32-bit process only {kinds.get('allocation', 0)}")
-        for box, number in sorted(boxes.items(), key=lambda item: -item[1]):
+              f"palette files {kinds.get('palette', 0)}, boxes {kinds.get('box', 0)}:")
+        for box, number in sorted(boxes.items(), key=lambda item: (-item[1], item[0])):
             print(f"    {number:6d}  {box.decode('latin-1')}")
-        for _, outcome in self.outcomes:
-            if outcome.kind == "allocation":
-                print(f"    allocation: {outcome.box.decode('latin-1')}")
+        print(f"  allocation boxes of the 32-bit viewer where the 64-bit converter found room "
+              f"{kinds.get('allocation', 0)}" + (":" if allocations else ""))
+        for box, sizes in sorted(allocations.items()):
+            print(f"    {len(sizes):6d}  {box.decode('latin-1')} ({min(sizes) / 1e6:.0f} to "
+                  f"{max(sizes) / 1e6:.0f} MB)")
         phases = {}
         for _, outcome in self.outcomes:
             for name, seconds in outcome.phases.items():
                 phases[name] = phases.get(name, 0.0) + seconds
-        print("  seconds a file in each step (per viewer): " + ", ".join(
+        print("  seconds a file in each step, in one viewer: " + ", ".join(
             f"{name} {seconds / max(1, count):.3f}" for name, seconds in phases.items()))
         if dialogs:
             print(f"  winedbg's crash dialogs seen: {len(dialogs)}")
