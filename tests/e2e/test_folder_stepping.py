@@ -2,11 +2,14 @@
 under Wine: a folder of six pictures (one that fails, one without an extension that starts with
 FORM) beside files, a folder and a hidden file that are no step's, stepped through in Explorer's
 order of names past the end and back past the start; stepping on from a file that failed or is
-gone, with files that come and go; and no step before any Open or under a modal dialog."""
+gone, with files that come and go; folders of names outside the ANSI code page and beyond
+MAX_PATH; and no step before any Open or under a modal dialog."""
+import pytest
+
 from harness import CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, IDCANCEL, TITLE, check, windows_path
-from test_opening import (KEEP, MENU_OPEN, NOT_IFF, OPEN_FAILURE, PROPERTIES_CAPTION, SUCCESS,
-                          check_failed_open, check_menu, check_shown, one_box, palette_words,
-                          spectrum, striped_picture)
+from test_opening import (KEEP, MENU_OPEN, NAME_CASES, NOT_IFF, OPEN_FAILURE, PROPERTIES_CAPTION,
+                          SUCCESS, ansi, check_failed_open, check_menu, check_shown, named_picture,
+                          one_box, palette_words, spectrum, striped_picture)
 
 VK_BACK, VK_SPACE = 0x08, 0x20
 FOLDER = "Amiga Pictures"
@@ -115,6 +118,24 @@ def test_stepping_on_from_a_file_that_failed_or_is_gone(viewer, pictures):
     step(viewer, VK_SPACE, "pic3.iff", shown, "Space to a picture written meanwhile")
     shown["pic3.iff"].path.unlink()
     step(viewer, VK_BACK, "pic2.ilbm", shown, "Backspace from the deleted pic3.iff")
+
+
+@pytest.mark.parametrize("kind", NAME_CASES)
+def test_stepping_among_wide_and_long_names(viewer, pictures, kind):
+    """In a folder with a Japanese name, and at a path of 1100 characters: Space steps to the
+    other picture beside the one on the command line and round to it again, each opened by its
+    wide name and shown by its ANSI form."""
+    first = named_picture(viewer, pictures, kind)
+    other_name = "\u5199\u771fx.iff" if kind == "Japanese name" else "other.iff"
+    folder = first.path.parent.relative_to(viewer.work)
+    other = striped_picture(pictures, str(folder / other_name), 50, 70, 4, spectrum(16)[::-1])
+    viewer.start_viewer(windows_path(first.path))
+    viewer.wait_title(ansi(first.path.name) + " - " + TITLE, kind)
+    for shown in (other, first):
+        what = f"{kind}: Space to {ansi(shown.path.name)[:20]}"
+        viewer.driver.cmd("key", viewer.hwnd, VK_SPACE)
+        viewer.wait_title(ansi(shown.path.name) + " - " + TITLE, what)
+        check_shown(viewer, shown, 1, what)
 
 
 def test_no_step_before_an_open(viewer, pictures):
