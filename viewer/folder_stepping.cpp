@@ -5,6 +5,7 @@
 
 #include "given_path.h"
 #include "global_records.h"
+#include "message_box.h"
 #include "open_picture.h"
 #include "step_choice.h"
 
@@ -135,7 +136,9 @@ bool stepThroughFolder(HWND window, WPARAM virtualKey)
     if (virtualKey != VK_SPACE && virtualKey != VK_BACK) {
         return false;
     }
-    if (!mayOpen(window) || triedPicture.name() == nullptr) {
+    // A box without an owner leaves the window working; a step still waits for it to be answered,
+    // so that a held key cannot stack box upon box over a folder of failing files.
+    if (!mayOpen(window) || messageBoxUp() || triedPicture.name() == nullptr) {
         return true;
     }
     wchar_t* target =

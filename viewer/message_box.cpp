@@ -2,6 +2,10 @@
 // their boxes have no owner window, so the main window keeps working while one is up.
 #include "message_box.h"
 
+namespace {
+int boxesShown = 0;  // boxes up now; they may nest, as an Open can run while one is up
+}  // namespace
+
 void messageBox(HWND owner, const char* text, const char* caption, BoxIcon icon)
 {
     UINT iconStyle = MB_ICONERROR;
@@ -10,7 +14,14 @@ void messageBox(HWND owner, const char* text, const char* caption, BoxIcon icon)
     } else if (icon == BoxIcon::Information) {
         iconStyle = MB_ICONINFORMATION;
     }
+    ++boxesShown;
     MessageBoxA(owner, text, caption, MB_OK | iconStyle);
+    --boxesShown;
+}
+
+bool messageBoxUp()
+{
+    return boxesShown > 0;
 }
 
 void showMessageBox(const char* text, const char* caption, BoxIcon icon)

@@ -7,3 +7,6 @@
 
 // owner NULL: the box has no owner, so the main window keeps working while it is up.
 void messageBox(HWND owner, const char* text, const char* caption, BoxIcon icon);
+
+// True while a box of messageBox is up, for the actions that must wait until it has been answered.
+bool messageBoxUp();

@@ -175,3 +175,19 @@ def test_no_step_under_the_properties_dialog(viewer, pictures):
     check_shown(viewer, shown["Beta.LBM"], 1, "the picture after the dialog")
     check(loaded_names(viewer) == ["Beta.LBM"], f"files loaded: {loaded_names(viewer)}")
     step(viewer, VK_SPACE, "broken.pic", shown, "Space after the dialog")
+
+
+def test_no_step_while_a_box_is_up(viewer, pictures):
+    """broken.pic, named on the command line, shows its box; Space and Backspace sent to the
+    window while the box is up do nothing. Once it is answered, Space goes on from broken.pic."""
+    shown, folder = stepping_folder(pictures)
+    viewer.start_viewer(windows_path(folder / "broken.pic"))
+    box = viewer.wait_dialog(NOT_IFF[0], "broken.pic: the box")
+    viewer.driver.cmd("key", viewer.hwnd, VK_SPACE)
+    viewer.driver.cmd("key", viewer.hwnd, VK_BACK)
+    viewer.settle()
+    check(viewer.dialogs_up() == 1, f"keys under the box: windows up {viewer.windows()}")
+    check(loaded_names(viewer) == ["broken.pic"], f"files loaded: {loaded_names(viewer)}")
+    viewer.dismiss(box)
+    check_failed_open(viewer, "broken.pic")
+    step(viewer, VK_SPACE, "pic2.ilbm", shown, "Space once the box is answered")
