@@ -67,7 +67,7 @@ ROUND = [
 # How much each figure may grow from the first measurement to any later one. Each follows the same
 # round of opens, so the picture held and the blocks kept for reuse (the two large ones freed last,
 # here one of the 768 MB picture's and one of 4.5 MB) are the same each time: what is left is the
-# heap's, Wine's and the GL's own wobble (none to half a megabyte seen in 1000 opens). A leak of
+# heap's, Wine's and the GL's own wobble (none to 0.6 MiB seen in 1000 opens). A leak of
 # 56 kB an open exceeds the private bound in the 75 opens between the first and the last
 # measurement of a run of 100, one of 5 kB in the 900 of a run of 1000.
 TOLERANCES = {"private": 4 * MIB, "virtual": 16 * MIB, "linux-rss": 16 * MIB, "linux-size": 16 * MIB}
