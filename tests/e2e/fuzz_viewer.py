@@ -257,6 +257,8 @@ class Worker(threading.Thread):
                     self.check(case, outcome)
                 except E2EFailure as failure:
                     outcome.fail(str(failure))
+                except Exception as error:  # noqa: BLE001 - a file this run could not judge fails
+                    outcome.fail(f"{type(error).__name__}: {error}")
                 if outcome.failures and self.pid is not None:
                     self.driver.ask("kill", self.pid)
                     self.run_state.close_crash_dialogs()
@@ -566,6 +568,9 @@ class Run:
             f"{name} {seconds / max(1, count):.3f}" for name, seconds in phases.items()))
         if dialogs:
             print(f"  winedbg's crash dialogs seen: {len(dialogs)}")
+        if count != len(self.indexes):
+            print(f"  only {count} of {len(self.indexes)} files were judged")
+            return 1
         if failed or dialogs:
             print(f"  {len(failed)} files failed; kept in {self.failures_dir}")
             return 1
