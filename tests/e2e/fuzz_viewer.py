@@ -141,6 +141,8 @@ def allocation_difference(viewer_box, viewer_trace, native):
     if text not in ALLOCATION.values():
         return None
     lines = trace_lines(viewer_trace)
+    if lines and lines[-1] == b"":
+        lines.pop()  # what follows the last newline: nothing, where the native trace goes on
     size = claimed_size(text, lines)
     if ALLOCATION_ROOM <= size <= DECODER_LIMIT and native.trace[:len(lines)] == lines:
         return size
