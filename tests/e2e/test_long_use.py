@@ -182,20 +182,24 @@ def test_long_use(request, viewer, work_dir):
 
 
 @pytest.mark.slow
-@pytest.mark.xfail(reason="under Wine the 32-bit process has no free range of 1309 MB left once "
-                          "the GL's buffers for the maximised window lie below the 768 MB picture "
-                          "just released", strict=False)
 def test_largest_right_after_largest(viewer, work_dir):
     """16000 x 16000 in 24 planes, shown in the maximised window, then straight away 16384 x 26624
-    in one plane: each opens in a fresh viewer, so the second must open here too."""
-    viewer.start_viewer()
-    for name, (data, _) in (("deep-16000x16000.iff", deep_blocks(16000, 16000)),
-                            ("tall-16384x26624.iff", two_colour_blocks(16384, 26624))):
-        path = work_dir / name
-        path.write_bytes(data)
-        drop_files(viewer, [path])
-        wanted = name + " - " + TITLE
-        poll(lambda: viewer.title() == wanted or viewer.message_boxes("Error"))
-        boxes = viewer.message_boxes("Error")
-        check(viewer.title() == wanted and not boxes,
-              f"{name}: title {viewer.title()!r}, {boxes} error boxes")
+    in one plane; and the largest of each kind, 18000 x 18000 (972 MB twice) then 16384 x 28672
+    (1409 MB): each opens in a fresh viewer, so the second must open here too. Under Wine both
+    failed while large blocks went where the system put them: the GL's buffers for the window went
+    just below the first picture and split the room it left."""
+    # Each file made when its turn comes: they are up to 972 MB.
+    for sequence in (((deep_blocks, 16000, 16000), (two_colour_blocks, 16384, 26624)),
+                     ((deep_blocks, 18000, 18000), (two_colour_blocks, 16384, 28672))):
+        viewer.start_viewer()
+        for made, width, height in sequence:
+            name = f"{made.__name__}-{width}x{height}.iff"
+            path = work_dir / name
+            path.write_bytes(made(width, height)[0])
+            drop_files(viewer, [path])
+            wanted = name + " - " + TITLE
+            poll(lambda: viewer.title() == wanted or viewer.message_boxes("Error"))
+            boxes = viewer.message_boxes("Error")
+            check(viewer.title() == wanted and not boxes,
+                  f"{name}: title {viewer.title()!r}, {boxes} error boxes")
+            path.unlink()
