@@ -81,19 +81,12 @@ class Native:
                                 timeout=900)
         self.trace = trace_lines(result.stdout, text_mode=False)
         self.ppm = ppm if result.returncode == 0 else None
-        prefix = f"brackwen-convert: {path}: ".encode()
         self.box = None
         if result.returncode != 0:
-            harness.check(result.stderr.startswith(prefix) and result.returncode == 1,
+            self.box = harness.converter_failure(result.stderr, path)
+            harness.check(self.box is not None and result.returncode == 1,
                           f"brackwen-convert {path.name}: status {result.returncode}, "
                           f"{result.stderr!r}")
-            self.box = unescaped(result.stderr[len(prefix):].rstrip(b"\n"))
-
-
-def unescaped(line):
-    """The bytes of a box line that the converter wrote with every byte outside printable ASCII,
-    and the backslash, as \\xHH."""
-    return re.sub(rb"\\x([0-9A-F]{2})", lambda m: bytes([int(m.group(1), 16)]), line)
 
 
 def trace_fields(lines):

@@ -389,14 +389,25 @@ class Outcome:
         return f"Outcome(box={self.box!r}, title={self.title!r}, size={self.size!r})"
 
 
-def converter_box(line, path):
-    """(caption, text) of the box the converter's failure line for `path` stands for, or None for
-    another line. Its form is "brackwen-convert: FILE: CAPTION: TEXT", with ": REASON" behind
-    TEXT when the system gave one; the only caption holding ": " is the form-type one."""
-    prefix = f"brackwen-convert: {path}: "
+def converter_failure(line, path):
+    """What the converter's failure line for `path` says behind "brackwen-convert: FILE: ", in
+    bytes with its escapes undone (it writes every byte outside printable ASCII, and the
+    backslash, as \\xHH), or None for another line; the line is bytes too."""
+    prefix = f"brackwen-convert: {path}: ".encode()
     if not line.startswith(prefix):
         return None
-    rest = line[len(prefix):]
+    rest = line[len(prefix):].rstrip(b"\n")
+    return re.sub(rb"\\x([0-9A-F]{2})", lambda m: bytes([int(m.group(1), 16)]), rest)
+
+
+def converter_box(line, path):
+    """(caption, text) of the box the converter's failure line (bytes) for `path` stands for, or
+    None for another line. Its form is "CAPTION: TEXT", with ": REASON" behind TEXT when the
+    system gave one; the only caption holding ": " is the form-type one."""
+    said = converter_failure(line, path)
+    if said is None:
+        return None
+    rest = said.decode("latin-1")
     caption_end = rest.index(": ", rest.index(": ") + 2) if rest.startswith("IFF TYPE: ") else \
         rest.index(": ")
     caption, text = rest[:caption_end], rest[caption_end + 2:]
@@ -419,7 +430,7 @@ def converter_outcome(converter, path, hold_pixels=True):
             output = process.stdout.read(64)
             while process.stdout.read(1 << 20):
                 pass
-        errors = process.stderr.read().decode("utf-8", "replace").splitlines()
+        errors = process.stderr.read().splitlines()
         status = process.wait()
     if status == 0:
         picture = None

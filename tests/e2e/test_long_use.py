@@ -18,10 +18,12 @@ MIB = 1 << 20
 # The files opened, by the name each is written under, and their bytes. The largest picture's
 # pixels are checked from the colour each must have; the others' are held to compare.
 SPECTRUM = [((i * 0x11) & 0xFF, (0xF0 - i * 0x0F) & 0xFF, (i * 0x37 + 5) & 0xFF) for i in range(16)]
-# The 16384 x 26624 one-plane picture (one block of 1309 MB) is not among them: in the 32-bit
-# process under Wine no such block can be had any more once a 16000 x 16000 picture has been shown
-# maximised, since the GL's buffers for that window come to lie in the middle of the free space.
-LARGE = {"deep-16000x16000.iff": deep_blocks(16000, 16000)}  # a body and a picture of 768 MB each
+# The two largest kinds, each right after the other: the second has to find room where the first
+# was, in a 32-bit process whose window's GL buffers were made anew for the maximised window.
+LARGE = {
+    "deep-16000x16000.iff": deep_blocks(16000, 16000),  # a body and a picture of 768 MB each
+    "tall-16384x26624.iff": two_colour_blocks(16384, 26624),  # a picture of 1309 MB
+}
 
 
 def beyond_the_screen():
@@ -50,10 +52,11 @@ def small_files():
 
 
 # One round of opens, repeated: (file, how it is opened), never the same title twice in a row, so
-# each open is seen to change it. Every measurement follows a whole number of rounds, so the same opens, the same picture shown and the same blocks kept for reuse stand
-# before each. The second large picture has to find room beside the blocks the first leaves.
+# each open is seen to change it. Every measurement follows a whole number of rounds, so the same
+# opens, the same picture shown and the same blocks kept for reuse stand before each. Each large
+# picture has to find room beside the blocks the one before leaves.
 ROUND = [
-    ("ham6.iff", "drop"), ("deep-16000x16000.iff", "drop"), ("ehb.iff", "drop"),
+    ("ham6.iff", "drop"), ("deep-16000x16000.iff", "drop"), ("tall-16384x26624.iff", "drop"),
     ("deep-16000x16000.iff", "dialog"), ("plain-text.iff", "drop"),
     ("palette-byterun1.iff", "dialog"), ("deep24.iff", "drop"), ("palette-file.iff", "drop"),
     ("ham8.iff", "drop"), ("colour-map-4g.iff", "drop"), ("beyond-the-screen.iff", "drop"),
@@ -66,7 +69,7 @@ ROUND = [
 
 # How much each figure may grow from the first measurement to any later one. Each follows the same
 # round of opens, so the picture held and the blocks kept for reuse (the two large ones freed last,
-# here one of the 768 MB picture's and one of 4.5 MB) are the same each time: what is left is the
+# here of the large pictures and of the 4.5 MB one) are the same each time: what is left is the
 # heap's, Wine's and the GL's own wobble (none to 0.6 MiB seen in 1000 opens). A leak of
 # 56 kB an open exceeds the private bound in the 75 opens between the first and the last
 # measurement of a run of 100, one of 5 kB in the 900 of a run of 1000.
