@@ -25,23 +25,11 @@ int explorerOrder(const wchar_t* a, const wchar_t* b)
     return StrCmpLogicalW(a, b);
 }
 
-// The folder, up to and with its last backslash, and a name in it; null when memory runs out.
-wchar_t* pathInFolder(const wchar_t* folder, size_t folderLength, const wchar_t* name)
-{
-    const size_t nameLength = std::wcslen(name);
-    wchar_t* path = new (std::nothrow) wchar_t[folderLength + nameLength + 1];
-    if (path != nullptr) {
-        std::wmemcpy(path, folder, folderLength);
-        std::wmemcpy(path + folderLength, name, nameLength + 1);
-    }
-    return path;
-}
-
 // The same in the form Windows takes whole, however long.
 bool takePathInFolder(GivenPath& taken, const wchar_t* folder, size_t folderLength,
                       const wchar_t* name)
 {
-    wchar_t* path = pathInFolder(folder, folderLength, name);
+    wchar_t* path = joinedPath(folder, folderLength, name);
     const bool done = path != nullptr && taken.take(path);
     delete[] path;
     return done;
@@ -126,7 +114,7 @@ wchar_t* stepTarget(StepDirection direction)
         step.take(entry.cFileName);
     } while (FindNextFileW(search, &entry));
     FindClose(search);
-    return step.chosen() != nullptr ? pathInFolder(path, folderLength, step.chosen()) : nullptr;
+    return step.chosen() != nullptr ? joinedPath(path, folderLength, step.chosen()) : nullptr;
 }
 
 }  // namespace

@@ -31,14 +31,7 @@ wchar_t* extendedForm(const wchar_t* path)
     const bool unc = path[0] == L'\\' && path[1] == L'\\';
     const wchar_t* prefix = unc ? L"\\\\?\\UNC" : L"\\\\?\\";
     const wchar_t* rest = unc ? path + 1 : path;
-    const size_t prefixLength = std::wcslen(prefix);
-    const size_t restLength = std::wcslen(rest);
-    wchar_t* extended = new (std::nothrow) wchar_t[prefixLength + restLength + 1];
-    if (extended != nullptr) {
-        std::wmemcpy(extended, prefix, prefixLength);
-        std::wmemcpy(extended + prefixLength, rest, restLength + 1);
-    }
-    return extended;
+    return joinedPath(prefix, std::wcslen(prefix), rest);
 }
 
 // On a drive only: a short name that comes back in the \\?\ form loses the prefix.
@@ -62,6 +55,17 @@ void enterByShortName(const wchar_t* folder)
 }
 
 }  // namespace
+
+wchar_t* joinedPath(const wchar_t* head, size_t headLength, const wchar_t* tail)
+{
+    const size_t tailLength = std::wcslen(tail);
+    wchar_t* joined = new (std::nothrow) wchar_t[headLength + tailLength + 1];
+    if (joined != nullptr) {
+        std::wmemcpy(joined, head, headLength);
+        std::wmemcpy(joined + headLength, tail, tailLength + 1);
+    }
+    return joined;
+}
 
 GivenPath::~GivenPath()
 {

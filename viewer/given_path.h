@@ -34,3 +34,7 @@ private:
     char* ansiPath = nullptr;
     size_t nameStart = 0;  // where the file's name starts in widePath
 };
+
+// The first headLength characters of head followed by tail, in a new[] buffer; null when memory
+// runs out.
+wchar_t* joinedPath(const wchar_t* head, size_t headLength, const wchar_t* tail);
