@@ -3,15 +3,13 @@
 // into the picture, kept bottom row first as rgbData or handed top row first to a PictureSink.
 // Both ways show the same boxes in the same order and leave the record the same, but for the
 // body and the picture a streamed load never holds.
-#include "allocation.h"
 #include "body_reading.h"
 #include "deep_table.h"
-#include "error_box.h"
+#include "decoder_messages.h"
 #include "ilbm_image.h"
 #include "picture_decoding.h"
 #include "picture_sink.h"
 #include "row_converter.h"
-#include "trace.h"
 
 #include <cstring>
 
@@ -64,7 +62,7 @@ public:
         : image(record), plan(conversion), sink(streamSink), row(ownRow)
     {
     }
-    ~PictureRows() { freeBuffer(picture); }
+    ~PictureRows() { image.host().freeBuffer(picture); }
     PictureRows(const PictureRows&) = delete;
     PictureRows& operator=(const PictureRows&) = delete;
 
@@ -73,9 +71,9 @@ public:
     bool reserve()
     {
         if (sink != nullptr) {
-            return allocationAllowed(plan.rgbSize);
+            return image.host().allows(plan.rgbSize);
         }
-        picture = allocateBuffer(plan.rgbSize);
+        picture = image.host().allocateBuffer(plan.rgbSize);
         return picture != nullptr;
     }
     void start()
@@ -106,7 +104,8 @@ public:
         if (sink == nullptr) {
             image.storeRgbData(nullptr, 0, 0);
         }
-        return failWithBox(MESSAGE_RGB_ALLOCATION);
+        image.pictureOfItsOwn = false;
+        return image.host().fail(MESSAGE_RGB_ALLOCATION);
     }
     void complete()
     {
@@ -114,6 +113,7 @@ public:
             image.storeRgbData(picture, plan.width, plan.height);
             picture = nullptr;
         }
+        image.pictureOfItsOwn = image.headerRead && plan.width > 0 && plan.height > 0;
     }
 
 private:
@@ -130,7 +130,8 @@ private:
 // body's reading, then the deep table's allocation, then the picture's.
 bool convertRows(IlbmImage& image, const ConversionPlan& plan, SourceRows& source, PictureRows& picture)
 {
-    RowConverter converter;
+    DecoderHost& host = image.host();
+    RowConverter converter(host);
     const bool converting = picture.reserve() && converter.start(plan);
     if (converting) {
         picture.start();
@@ -165,28 +166,32 @@ bool convertRows(IlbmImage& image, const ConversionPlan& plan, SourceRows& sourc
     if (plan.route == RowRoute::Deep && plan.rowCount != 0) {
         storeLastDeepWords(image, plan, converter);
     }
-    traceLine("IFF image data has been successfully converted to 24-bit!! ");
-    traceLine("IFF 24-bit Image Size = ", static_cast<uint32_t>(plan.rgbSize), " bytes");
+    host.trace("IFF image data has been successfully converted to 24-bit!! ");
+    host.trace("IFF 24-bit Image Size = ", static_cast<uint32_t>(plan.rgbSize), " bytes");
     return true;
 }
 
 // One source row and one RGB row for a streamed BODY, freed on every way out. The source row has
 // the slack that lets the unpacker copy every run of the row in whole blocks.
 struct StreamedRows {
+    DecoderHost& memory;
     unsigned char* source = nullptr;
     unsigned char* rgb = nullptr;
 
+    explicit StreamedRows(DecoderHost& host) : memory(host) {}
     bool allocate(const ConversionPlan& plan)
     {
-        source = allocateBuffer(plan.sourceRowBytes + BYTE_RUN1_SLACK);
-        rgb = allocateClearedBuffer(plan.rgbStride);
+        source = memory.allocateBuffer(plan.sourceRowBytes + BYTE_RUN1_SLACK);
+        rgb = memory.allocateClearedBuffer(plan.rgbStride);
         return source != nullptr && rgb != nullptr;
     }
     ~StreamedRows()
     {
-        freeBuffer(source);
-        freeBuffer(rgb);
+        memory.freeBuffer(source);
+        memory.freeBuffer(rgb);
     }
+    StreamedRows(const StreamedRows&) = delete;
+    StreamedRows& operator=(const StreamedRows&) = delete;
 };
 
 const char* bodyAllocationMessage(const ConversionPlan& plan)
@@ -198,7 +203,7 @@ const char* bodyAllocationMessage(const ConversionPlan& plan)
 
 void preparePlan(ConversionPlan& plan, const IlbmImage& image, uint32_t bodyLength)
 {
-    plan.prepare(image.header(), image.viewMode, image.colourMap, image.coloursHeld(), bodyLength);
+    plan.prepare(image, image.viewMode, image.colourMap, image.coloursHeld(), bodyLength);
 }
 
 bool readBody(IlbmImage& image, uint32_t chunkLength, FileReader& file)
@@ -206,10 +211,10 @@ bool readBody(IlbmImage& image, uint32_t chunkLength, FileReader& file)
     ConversionPlan plan;
     preparePlan(plan, image, chunkLength);
     // Not cleared: the body is read whole before it is ever converted.
-    unsigned char* body = allocateBuffer(plan.bodyBytes);
+    unsigned char* body = image.host().allocateBuffer(plan.bodyBytes);
     image.storeBodyData(body, static_cast<size_t>(plan.bodyBytes));
     if (body == nullptr) {
-        return failWithBox(bodyAllocationMessage(plan));
+        return image.host().fail(bodyAllocationMessage(plan));
     }
     // The size fits size_t here: it passed the allocation limit.
     BodyReader reader(plan, chunkLength, file);
@@ -231,9 +236,10 @@ bool streamBody(IlbmImage& image, uint32_t chunkLength, FileReader& file, Pictur
     ConversionPlan plan;
     preparePlan(plan, image, chunkLength);
     // A body the held path could not allocate fails here as it would there.
-    StreamedRows rows;
-    if (!allocationAllowed(plan.bodyBytes) || !rows.allocate(plan)) {
-        return failWithBox(bodyAllocationMessage(plan));
+    DecoderHost& host = image.host();
+    StreamedRows rows(host);
+    if (!host.allows(plan.bodyBytes) || !rows.allocate(plan)) {
+        return host.fail(bodyAllocationMessage(plan));
     }
     BodyReader reader(plan, chunkLength, file);
     SourceRows source(plan, reader, rows.source);

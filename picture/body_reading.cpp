@@ -2,9 +2,8 @@
 // carries a run from one call over into the next.
 #include "body_reading.h"
 
-#include "error_box.h"
+#include "decoder_messages.h"
 #include "file_reader.h"
-#include "trace.h"
 
 BodyReader::BodyReader(const ConversionPlan& conversion, uint32_t chunkLength, FileReader& input)
     : plan(conversion), file(input), plainLeft(chunkLength)
@@ -21,7 +20,7 @@ bool BodyReader::readRows(unsigned char* out, uint64_t rows, uint64_t capacity, 
     }
     bytes = wanted < plainLeft ? wanted : plainLeft;
     if (file.read(out, static_cast<size_t>(bytes)) != bytes) {
-        return failWithBox(MESSAGE_BODY_UNREADABLE);
+        return file.host().fail(MESSAGE_BODY_UNREADABLE);
     }
     plainLeft -= bytes;
     return true;
@@ -33,14 +32,14 @@ bool BodyReader::finish(unsigned char* rest)
         if (!unpacker.finish(file)) {
             return false;
         }
-        traceLine("IFF Compressed image data has been successfully read!! ");
+        file.host().trace("IFF Compressed image data has been successfully read!! ");
         return true;
     }
     const uint64_t got = rest != nullptr ? file.read(rest, static_cast<size_t>(plainLeft)) : file.discard(plainLeft);
     if (got != plainLeft) {
-        return failWithBox(MESSAGE_BODY_UNREADABLE);
+        return file.host().fail(MESSAGE_BODY_UNREADABLE);
     }
     plainLeft = 0;
-    traceLine("IFF image data has been successfully read!! ");
+    file.host().trace("IFF image data has been successfully read!! ");
     return true;
 }

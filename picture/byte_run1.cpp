@@ -2,7 +2,7 @@
 // both sides have room, run by run with every bound checked elsewhere.
 #include "byte_run1.h"
 
-#include "error_box.h"
+#include "decoder_messages.h"
 #include "file_reader.h"
 
 #include <cstring>
@@ -88,7 +88,7 @@ bool ByteRun1Unpacker::unpack(FileReader& file, unsigned char* out, size_t count
     while (i < count) {
         if (literalLeft != 0) {
             if (file.buffered() == 0 && !file.refill()) {
-                return failWithBox(MESSAGE_LITERAL_BYTE_UNREADABLE);
+                return file.host().fail(MESSAGE_LITERAL_BYTE_UNREADABLE);
             }
             size_t take = file.buffered() < literalLeft ? file.buffered() : literalLeft;
             if (take > count - i) {
@@ -117,13 +117,13 @@ bool ByteRun1Unpacker::unpack(FileReader& file, unsigned char* out, size_t count
         nearTheEnd = false;
         unsigned char control;
         if (!file.readByte(control)) {
-            return failWithBox(MESSAGE_CONTROL_BYTE_UNREADABLE);
+            return file.host().fail(MESSAGE_CONTROL_BYTE_UNREADABLE);
         }
         if (control < 128) {
             literalLeft = static_cast<size_t>(control) + 1;
         } else if (control > 128) {
             if (!file.readByte(repeatValue)) {
-                return failWithBox(MESSAGE_REPEAT_BYTE_UNREADABLE);
+                return file.host().fail(MESSAGE_REPEAT_BYTE_UNREADABLE);
             }
             repeatLeft = 257 - static_cast<size_t>(control);
         }
@@ -137,7 +137,7 @@ bool ByteRun1Unpacker::finish(FileReader& file)
     // A literal run that crosses the end is still read whole; only its bytes below the end are kept.
     while (literalLeft != 0) {
         if (file.buffered() == 0 && !file.refill()) {
-            return failWithBox(MESSAGE_LITERAL_BYTE_UNREADABLE);
+            return file.host().fail(MESSAGE_LITERAL_BYTE_UNREADABLE);
         }
         const size_t take = file.buffered() < literalLeft ? file.buffered() : literalLeft;
         file.consume(take);

@@ -2,9 +2,8 @@
 // once, after the last row, with the words that the word-by-word rule would have stored last.
 #include "deep_table.h"
 
-#include "allocation.h"
 #include "conversion_plan.h"
-#include "error_box.h"
+#include "decoder_messages.h"
 #include "ilbm_image.h"
 #include "row_converter.h"
 
@@ -18,10 +17,10 @@ constexpr size_t DEEP_TABLE_BYTES = 3 * PIXELS_PER_WORD;
 
 bool allocateDeepTable(IlbmImage& image)
 {
-    unsigned char* table = allocateBuffer(DEEP_TABLE_BYTES);
+    unsigned char* table = image.host().allocateBuffer(DEEP_TABLE_BYTES);
     image.storeColourMap(table, DEEP_TABLE_BYTES);
     if (table == nullptr) {
-        return failWithBox(MESSAGE_COLOUR_MAP_ALLOCATION);
+        return image.host().fail(MESSAGE_COLOUR_MAP_ALLOCATION);
     }
     std::memset(table, 0, DEEP_TABLE_BYTES);
     return true;

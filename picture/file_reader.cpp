@@ -2,8 +2,6 @@
 // the position forward past the end of the file instead of wrapping around.
 #include "file_reader.h"
 
-#include "allocation.h"
-
 #include <cerrno>
 #include <cstring>
 
@@ -16,15 +14,16 @@
 bool FileReader::attach(std::FILE* opened, bool owned)
 {
     if (opened == nullptr) {
-        freeBuffer(buffer);
+        loadHost.freeBuffer(buffer);
         buffer = nullptr;
+        base = nullptr;
         return false;
     }
     stream = opened;
     ownsStream = owned;
     // The reader does its own buffering.
     std::setvbuf(stream, nullptr, _IONBF, 0);
-    next = end = buffer;
+    base = next = end = buffer;
     bufferStart = 0;
     streamPosition = 0;
     streamAtBufferEnd = true;
@@ -51,7 +50,7 @@ bool FileReader::prepareForFile()
 {
     close();
     systemFailure = 0;
-    buffer = allocateBuffer(BUFFER_SIZE);
+    buffer = loadHost.allocateBuffer(BUFFER_SIZE);
     seekable = true;
     return buffer != nullptr;
 }
@@ -80,13 +79,24 @@ bool FileReader::openStandardInput()
 {
     close();
     systemFailure = 0;
-    buffer = allocateBuffer(BUFFER_SIZE);
+    buffer = loadHost.allocateBuffer(BUFFER_SIZE);
     if (buffer == nullptr) {
         return false;
     }
     // Even a redirected file may stand anywhere when handed over, so seeks always read forward.
     seekable = false;
     return attach(stdin, false);
+}
+
+bool FileReader::openBytes(const unsigned char* bytes, size_t size)
+{
+    close();
+    systemFailure = 0;
+    // All of it is buffered from the start; with no stream behind, reads end where the bytes do.
+    base = next = bytes;
+    end = bytes + size;
+    bufferStart = 0;
+    return true;
 }
 
 void FileReader::close()
@@ -96,9 +106,9 @@ void FileReader::close()
     }
     stream = nullptr;
     ownsStream = false;
-    freeBuffer(buffer);
+    loadHost.freeBuffer(buffer);
     buffer = nullptr;
-    next = end = nullptr;
+    base = next = end = nullptr;
     bufferStart = 0;
 }
 
@@ -165,7 +175,7 @@ bool FileReader::refill()
     const uint64_t here = position();
     if (!streamAtBufferEnd) {
         if (!seekStream(here)) {
-            next = end = buffer;
+            base = next = end = buffer;
             bufferStart = here;
             return false;
         }
@@ -174,7 +184,7 @@ bool FileReader::refill()
     const size_t got = readStream(buffer, BUFFER_SIZE);
     streamPosition += got;
     bufferStart = here;
-    next = buffer;
+    base = next = buffer;
     end = buffer + got;
     return got != 0;
 }
@@ -200,7 +210,7 @@ size_t FileReader::read(void* destination, size_t count)
                 streamPosition += got;
                 done += got;
                 bufferStart = here + got;
-                next = end = buffer;
+                base = next = end = buffer;
                 if (got < remaining) {
                     break;
                 }
@@ -243,6 +253,6 @@ void FileReader::skipForward(uint64_t count)
     // Leave the buffer empty at the new position; the next read seeks there.
     const uint64_t target = position() + count;
     bufferStart = target;
-    next = end = buffer;
+    base = next = end = buffer;
     streamAtBufferEnd = false;
 }

@@ -1,7 +1,10 @@
 // Buffered binary input for the decoder: byte and block reads, a 64-bit position and forward seeks
 // that may carry the position past the end of the file (later reads then come up short). Reads a
-// named file or standard input; on a stream that cannot seek, a forward seek reads and drops bytes.
+// named file, standard input or bytes in memory; on a stream that cannot seek, a forward seek reads
+// and drops bytes. It belongs to one load and carries its host, whose memory its buffer is.
 #pragma once
+
+#include "decoder_host.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +12,7 @@
 
 class FileReader {
 public:
-    FileReader() = default;
+    explicit FileReader(DecoderHost& host) : loadHost(host) {}
     ~FileReader() { close(); }
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
@@ -21,7 +24,12 @@ public:
 #endif
     // Standard input, positions counted from where it stands now; left open by close().
     bool openStandardInput();
+    // size bytes at bytes, read in place: they must stay there until close.
+    bool openBytes(const unsigned char* bytes, size_t size);
     void close();
+
+    // The host of the load reading through this reader, for the readers of its chunks.
+    DecoderHost& host() const { return loadHost; }
 
     // Reads up to count bytes; returns how many arrived (fewer only at the end of the file).
     size_t read(void* destination, size_t count);
@@ -47,7 +55,7 @@ public:
     // (a read that only came up short at the end of the file is no refusal).
     int systemError() const { return systemFailure; }
 
-    uint64_t position() const { return bufferStart + static_cast<uint64_t>(next - buffer); }
+    uint64_t position() const { return bufferStart + static_cast<uint64_t>(next - base); }
     void skipForward(uint64_t count);
 
 private:
@@ -64,11 +72,13 @@ private:
     size_t readStream(void* destination, size_t count);
     void noteSystemError();
 
+    DecoderHost& loadHost;
     std::FILE* stream = nullptr;
     bool ownsStream = false;
     bool seekable = false;         // fseek works on the stream; otherwise seeks read forward
     uint64_t streamPosition = 0;   // where the stream stands, in the reader's positions
-    unsigned char* buffer = nullptr;
+    unsigned char* buffer = nullptr;  // the reader's own; null while it reads bytes in memory
+    const unsigned char* base = nullptr;  // the bytes buffered: buffer, or the bytes in memory
     const unsigned char* next = nullptr;
     const unsigned char* end = nullptr;
     uint64_t bufferStart = 0;      // file position of buffer[0]

@@ -2,11 +2,10 @@
 // to its reader in file order, with the running trace.
 #include "ilbm_image.h"
 
-#include "error_box.h"
+#include "decoder_messages.h"
 #include "file_reader.h"
 #include "picture_decoding.h"
 #include "picture_streaming.h"
-#include "trace.h"
 
 #include <cstring>
 #include <string>
@@ -27,27 +26,27 @@ struct FourCharacterText {
 
 } // namespace
 
-bool skipChunk(uint32_t chunkLength, FileReader& file)
+bool skipChunk(DecoderHost& host, uint32_t chunkLength, FileReader& file)
 {
-    traceLine(">>>> Scan forward ", chunkLength, " bytes to the next chunk >>>>");
+    host.trace(">>>> Scan forward ", chunkLength, " bytes to the next chunk >>>>");
     file.skipForward(chunkLength);
-    traceLine("IFF Chunk Skipped!");
+    host.trace("IFF Chunk Skipped!");
     return true;
 }
 
-void checkOddLength(uint32_t chunkLength, bool& padFlag)
+void checkOddLength(DecoderHost& host, uint32_t chunkLength, bool& padFlag)
 {
     if (chunkLength % 2 != 0) {
         padFlag = true;
-        traceLine("WARNING: This chunk is an odd length. A pad byte will be added!");
-        traceEmptyLine();
+        host.trace("WARNING: This chunk is an odd length. A pad byte will be added!");
+        host.traceEmptyLine();
     }
 }
 
 bool walkOpened(IlbmImage& image, bool opened, FileReader& file, const char* name, PictureSink* sink)
 {
     if (!opened) {
-        return failWithBox(MESSAGE_OPEN_FAILED);
+        return image.host().fail(MESSAGE_OPEN_FAILED);
     }
     return walkPicture(image, file, name, sink);
 }
@@ -60,17 +59,23 @@ bool openAndWalk(IlbmImage& image, FileReader& file, const char* path, PictureSi
 
 bool IlbmImage::loadFile(const char* path)
 {
-    FileReader file;
+    FileReader file(host());
     return openAndWalk(*this, file, path, nullptr);
 }
 
 #if defined(_WIN32)
 bool IlbmImage::loadFile(const wchar_t* path, const char* shownName)
 {
-    FileReader file;
+    FileReader file(host());
     return walkOpened(*this, file.open(path), file, shownName, nullptr);
 }
 #endif
+
+bool IlbmImage::loadBytes(const unsigned char* bytes, size_t size, const char* name)
+{
+    FileReader file(host());
+    return walkOpened(*this, file.openBytes(bytes, size), file, name, nullptr);
+}
 
 bool streamFile(IlbmImage& image, FileReader& file, const char* path, PictureSink& sink)
 {
@@ -82,56 +87,63 @@ bool streamStandardInput(IlbmImage& image, FileReader& file, PictureSink& sink)
     return openAndWalk(image, file, nullptr, &sink);
 }
 
+bool streamBytes(IlbmImage& image, FileReader& file, const unsigned char* bytes, size_t size, const char* name,
+                 PictureSink& sink)
+{
+    return walkOpened(image, file.openBytes(bytes, size), file, name, &sink);
+}
+
 bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSink* sink)
 {
-    traceLine("IFF Filename = ", name);
-    traceEmptyLine();
+    DecoderHost& host = image.host();
+    host.trace("IFF Filename = ", name);
+    host.traceEmptyLine();
 
     unsigned char bytes[4];
     if (file.read(bytes, 4) != 4) {
-        return failWithBox(MESSAGE_FORM_UNREADABLE);
+        return host.fail(MESSAGE_FORM_UNREADABLE);
     }
     if (std::memcmp(bytes, "FORM", 4) != 0) {
-        return failWithBox(MESSAGE_NOT_IFF);
+        return host.fail(MESSAGE_NOT_IFF);
     }
     if (file.read(bytes, 4) != 4) {
-        return failWithBox(MESSAGE_FORM_LENGTH_UNREADABLE);
+        return host.fail(MESSAGE_FORM_LENGTH_UNREADABLE);
     }
     const uint32_t formLength = fromBigEndian32(bytes);
-    traceLine("IFF File Size = ", formLength + 8u, " bytes");
-    traceLine("IFF Form Length = ", formLength, " bytes");
+    host.trace("IFF File Size = ", formLength + 8u, " bytes");
+    host.trace("IFF Form Length = ", formLength, " bytes");
 
     if (file.read(bytes, 4) != 4) {
-        return failWithBox(MESSAGE_FORM_TYPE_UNREADABLE);
+        return host.fail(MESSAGE_FORM_TYPE_UNREADABLE);
     }
     const FourCharacterText formType(bytes);
     if (!formType.is("ILBM")) {
         const std::string text =
             std::string(MESSAGE_OTHER_FORM_TYPE_BEFORE) + formType.text + MESSAGE_OTHER_FORM_TYPE_AFTER;
         const std::string caption = std::string(CAPTION_OTHER_FORM_TYPE) + formType.text;
-        showMessageBox(text.c_str(), caption.c_str(), BoxIcon::Error);
+        host.showBox(text.c_str(), caption.c_str(), BoxIcon::Error);
         return false;
     }
-    traceLine("IFF Form Type = ", formType.text);
-    traceEmptyLine();
+    host.trace("IFF Form Type = ", formType.text);
+    host.traceEmptyLine();
 
     bool padFlag = false;
     uint64_t position = file.position();
     while (position < formLength) {
-        traceEmptyLine();
-        traceLine("IFF File Position = ", static_cast<uint32_t>(position));
+        host.traceEmptyLine();
+        host.trace("IFF File Position = ", static_cast<uint32_t>(position));
         if (file.read(bytes, 4) != 4) {
-            return failWithBox(MESSAGE_CHUNK_ID_UNREADABLE);
+            return host.fail(MESSAGE_CHUNK_ID_UNREADABLE);
         }
         const FourCharacterText chunkId(bytes);
-        traceLine("IFF Chunk = ", chunkId.text);
+        host.trace("IFF Chunk = ", chunkId.text);
         if (file.read(bytes, 4) != 4) {
-            return failWithBox(MESSAGE_CHUNK_LENGTH_UNREADABLE);
+            return host.fail(MESSAGE_CHUNK_LENGTH_UNREADABLE);
         }
         const uint32_t chunkLength = fromBigEndian32(bytes);
-        traceLine("IFF Chunk Length = ", chunkLength, " bytes");
-        traceEmptyLine();
-        checkOddLength(chunkLength, padFlag);
+        host.trace("IFF Chunk Length = ", chunkLength, " bytes");
+        host.traceEmptyLine();
+        checkOddLength(host, chunkLength, padFlag);
 
         bool ok;
         if (chunkId.is("BMHD")) {
@@ -144,22 +156,22 @@ bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSi
             ok = sink != nullptr ? streamBody(image, chunkLength, file, *sink)
                                  : readBody(image, chunkLength, file) && convertToRgb(image, chunkLength, image.width % 4);
         } else {
-            ok = skipChunk(chunkLength, file);
+            ok = skipChunk(host, chunkLength, file);
         }
         if (!ok) {
             return false;
         }
 
         if (padFlag) {
-            traceEmptyLine();
-            traceLine(">>>>> Scanned forward an extra byte! >>>>>");
+            host.traceEmptyLine();
+            host.trace(">>>>> Scanned forward an extra byte! >>>>>");
             file.skipForward(1);
             padFlag = false;
         }
         position = file.position();
     }
 
-    traceEmptyLine();
-    traceLine("IFF file was successfully loaded....Woohoo!!!");
+    host.traceEmptyLine();
+    host.trace("IFF file was successfully loaded....Woohoo!!!");
     return true;
 }

@@ -2,17 +2,14 @@
 // the destructor's trace line.
 #include "ilbm_image.h"
 
-#include "allocation.h"
-#include "trace.h"
-
 #include <cstring>
 
-IlbmImage::IlbmImage()
-    : width(0), height(0), x(0), y(0), bitplanes(0), numColours(0), masking(0), compression(0),
-      pad(0), transColour(0), xAspect(0), yAspect(0), pageWidth(0), pageHeight(0), viewMode(0),
-      colourMap(nullptr), bodyData(nullptr), rgbData(nullptr), colourMapSize(0), bodySize(0),
-      rgbWidth(0), rgbHeight(0), headerRead(false),
-      rgbHeaderRead(false)
+IlbmImage::IlbmImage() : IlbmImage(standardHost()) {}
+
+IlbmImage::IlbmImage(DecoderHost& host)
+    : BitmapHeader(), numColours(0), viewMode(0), colourMap(nullptr), bodyData(nullptr), rgbData(nullptr),
+      colourMapSize(0), bodySize(0), rgbWidth(0), rgbHeight(0), headerRead(false), pictureOfItsOwn(false),
+      decoderHost(&host)
 {
 }
 
@@ -21,30 +18,29 @@ IlbmImage::IlbmImage()
 IlbmImage::~IlbmImage()
 {
     release();
-    traceLine("Destructor Function: Allocated RAM has been restored!");
+    decoderHost->trace("Destructor Function: Allocated RAM has been restored!");
 }
 
 void IlbmImage::storeColourMap(unsigned char* buffer, size_t size)
 {
-    freeBuffer(colourMap);
+    decoderHost->freeBuffer(colourMap);
     colourMap = buffer;
     colourMapSize = buffer != nullptr ? size : 0;
 }
 
 void IlbmImage::storeBodyData(unsigned char* buffer, size_t size)
 {
-    freeBuffer(bodyData);
+    decoderHost->freeBuffer(bodyData);
     bodyData = buffer;
     bodySize = buffer != nullptr ? size : 0;
 }
 
 void IlbmImage::storeRgbData(unsigned char* buffer, uint32_t pictureWidth, uint32_t pictureHeight)
 {
-    freeBuffer(rgbData);
+    decoderHost->freeBuffer(rgbData);
     rgbData = buffer;
     rgbWidth = buffer != nullptr ? pictureWidth : 0;
     rgbHeight = buffer != nullptr ? pictureHeight : 0;
-    rgbHeaderRead = buffer != nullptr && headerRead;
 }
 
 bool IlbmImage::release()
@@ -54,6 +50,7 @@ bool IlbmImage::release()
     storeRgbData(nullptr, 0, 0);
     viewMode = VIEWMODE_NORMAL;
     headerRead = false;
+    pictureOfItsOwn = false;
     return true;
 }
 
@@ -71,29 +68,6 @@ bool IlbmImage::isLoaded() const
 size_t IlbmImage::rgbRowStride() const
 {
     return static_cast<size_t>(rgbRowBytes(rgbWidth));
-}
-
-BitmapHeader IlbmImage::header() const
-{
-    return {width, height, x, y, bitplanes, masking, compression, pad, transColour, xAspect, yAspect,
-            pageWidth, pageHeight};
-}
-
-void IlbmImage::storeHeader(const BitmapHeader& value)
-{
-    width = value.width;
-    height = value.height;
-    x = value.x;
-    y = value.y;
-    bitplanes = value.bitplanes;
-    masking = value.masking;
-    compression = value.compression;
-    pad = value.pad;
-    transColour = value.transColour;
-    xAspect = value.xAspect;
-    yAspect = value.yAspect;
-    pageWidth = value.pageWidth;
-    pageHeight = value.pageHeight;
 }
 
 int32_t IlbmImage::getAttribute(const char* key) const

@@ -3,7 +3,7 @@
 // holds, so a picture without one gives an empty file.
 #include "ilbm_image.h"
 
-#include "error_box.h"
+#include "decoder_messages.h"
 
 #include <fstream>
 
@@ -12,11 +12,11 @@ bool IlbmImage::exportPalette() const
     // The entries held, never numColours alone: it may still count an earlier file's colour map.
     const size_t entries = coloursHeld();
     if (viewMode != VIEWMODE_NORMAL || bitplanes != 4) {
-        return failWithBox(MESSAGE_EXPORT_REFUSED);
+        return host().fail(MESSAGE_EXPORT_REFUSED);
     }
     std::ofstream output("palette.dat", std::ios::out | std::ios::binary | std::ios::trunc);
     if (!output) {
-        return failWithBox(MESSAGE_EXPORT_OPEN_FAILED);
+        return host().fail(MESSAGE_EXPORT_OPEN_FAILED);
     }
     for (size_t i = 0; i < entries; ++i) {
         const unsigned char* entry = colourMap + 3 * i;
@@ -26,14 +26,14 @@ bool IlbmImage::exportPalette() const
         };
         output.write(record, 2);
         if (!output.good()) {
-            return failWithBox(MESSAGE_EXPORT_WRITE_FAILED);
+            return host().fail(MESSAGE_EXPORT_WRITE_FAILED);
         }
     }
     // The stream holds a short palette until it is flushed: a full disk only shows here, and must not
     // pass for success.
     output.flush();
     if (!output.good()) {
-        return failWithBox(MESSAGE_EXPORT_WRITE_FAILED);
+        return host().fail(MESSAGE_EXPORT_WRITE_FAILED);
     }
     output.close();
     return true;

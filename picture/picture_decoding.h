@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class DecoderHost;
 class FileReader;
 class IlbmImage;
 class PictureSink;
@@ -19,8 +20,8 @@ bool openAndWalk(IlbmImage& image, FileReader& file, const char* path, PictureSi
 bool walkOpened(IlbmImage& image, bool opened, FileReader& file, const char* name, PictureSink* sink);
 // The walk over an open file, from its FORM header to the end of the FORM; name goes into the trace.
 bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSink* sink);
-bool skipChunk(uint32_t chunkLength, FileReader& file);
-void checkOddLength(uint32_t chunkLength, bool& padFlag);
+bool skipChunk(DecoderHost& host, uint32_t chunkLength, FileReader& file);
+void checkOddLength(DecoderHost& host, uint32_t chunkLength, bool& padFlag);
 
 bool readBitmapHeader(IlbmImage& image, FileReader& file);
 bool readColourMap(IlbmImage& image, uint32_t chunkLength, FileReader& file);

@@ -3,6 +3,8 @@
 // bodyData and rgbData stay empty.
 #pragma once
 
+#include <cstddef>
+
 class FileReader;
 class IlbmImage;
 class PictureSink;
@@ -12,3 +14,6 @@ class PictureSink;
 bool streamFile(IlbmImage& image, FileReader& file, const char* path, PictureSink& sink);
 // The same from standard input, read as it comes; "-" stands for its name in the trace.
 bool streamStandardInput(IlbmImage& image, FileReader& file, PictureSink& sink);
+// The same from bytes in memory, which stay in place during the load; name goes into the trace.
+bool streamBytes(IlbmImage& image, FileReader& file, const unsigned char* bytes, size_t size, const char* name,
+                 PictureSink& sink);

@@ -3,7 +3,6 @@
 // through the word writers of the pixel rules for other depths.
 #include "row_converter.h"
 
-#include "allocation.h"
 #include "host_byte_order.h"
 #include "ilbm_format.h"
 #include "plane_gathering.h"
@@ -203,18 +202,18 @@ void writeWords(const ConversionPlan& plan, const unsigned char* index, const un
 
 RowConverter::~RowConverter()
 {
-    freeBuffer(scratch);
+    memory.freeBuffer(scratch);
 }
 
 bool RowConverter::start(const ConversionPlan& conversion)
 {
-    freeBuffer(scratch);
+    memory.freeBuffer(scratch);
     scratch = nullptr;
     plan = &conversion;
     const uint64_t pixelRowBytes = conversion.planeRowBytes / 2 * PIXELS_PER_WORD;
     // Three pixel rows (index and control, or red, green and blue) and a zero-padded copy of a
     // source row that the body does not fully hold.
-    unsigned char* block = allocateBuffer(3 * pixelRowBytes + conversion.imageRowBytes);
+    unsigned char* block = memory.allocateBuffer(3 * pixelRowBytes + conversion.imageRowBytes);
     if (block == nullptr) {
         return false;
     }

@@ -5,7 +5,7 @@
 //
 //     ConversionPlan plan;
 //     plan.prepare(header, viewMode, colourMap, colourEntries, bodyLength);  // read before the BODY
-//     RowConverter rows;
+//     RowConverter rows(host);  // its working rows are the host's memory
 //     if (!rows.start(plan)) { /* out of memory */ }
 //     for (uint64_t y = 0; y < plan.rowCount; ++y) {
 //         // source: row y's plan.sourceRowBytes bytes, of which held exist (the rest read as 0)
@@ -17,13 +17,14 @@
 #pragma once
 
 #include "conversion_plan.h"
+#include "decoder_host.h"
 
 #include <cstddef>
 #include <cstdint>
 
 class RowConverter {
 public:
-    RowConverter() = default;
+    explicit RowConverter(DecoderHost& host) : memory(host) {}
     ~RowConverter();
     RowConverter(const RowConverter&) = delete;
     RowConverter& operator=(const RowConverter&) = delete;
@@ -43,6 +44,7 @@ public:
     const unsigned char* channelRow(unsigned channel) const;
 
 private:
+    DecoderHost& memory;
     const ConversionPlan* plan = nullptr;
     unsigned char* scratch = nullptr;
     uint64_t* pixelRows[3] = {nullptr, nullptr, nullptr};  // index, control (or red, green, blue)

@@ -1,10 +1,8 @@
-// The batch: threads rather than processes, since the decoder's only process-wide state, the trace
-// and the box seam, can be pointed per thread at a text of its own, and a thread costs nothing
-// beside the pictures. Two inputs that would write the same output are caught before any work.
+// The batch: threads rather than processes, since each conversion's decoder has a host of its own,
+// which gathers its trace and keeps its box, and a thread costs nothing beside the pictures. Two inputs that would write the same output are caught before any work.
 #include "batch_conversion.h"
 
 #include "interruption.h"
-#include "trace.h"
 #include "write_behind.h"
 
 #include <atomic>
@@ -85,9 +83,9 @@ private:
             if (i >= files.size()) break;
             FileResult result;
             if (!sharedOutput[i].happened()) {
-                setThreadTraceTarget(settings.quiet ? TraceTarget::Nothing : TraceTarget::Collector, &result.trace);
-                result.converted = convertFile(files[i], result.failure);
-                setThreadTraceTarget(TraceTarget::Nothing);
+                FileConversion conversion = files[i];
+                conversion.trace = settings.quiet ? TraceTo::Nowhere : TraceTo::Text;
+                result.converted = convertFile(conversion, result.failure, &result.trace);
             } else {
                 result.failure = sharedOutput[i];
             }

@@ -6,7 +6,6 @@
 #include "convert_file.h"
 #include "interruption.h"
 #include "png_sink.h"
-#include "trace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -214,7 +213,7 @@ int convertOne(const CommandLine& line)
     std::string complaint;
     if (!oneOutputFormat(line, conversion.format, complaint)) return wrongArguments(complaint, false);
     // The picture owns standard output when it goes there.
-    setThreadTraceTarget(line.quiet || conversion.output == "-" ? TraceTarget::Nothing : TraceTarget::StandardOutput);
+    conversion.trace = line.quiet || conversion.output == "-" ? TraceTo::Nowhere : TraceTo::StandardOutput;
     ConversionFailure failure;
     const bool converted = convertFile(conversion, failure);
     waitIfInterrupted();

@@ -1,7 +1,7 @@
 // The failure line, the same for a lone conversion and for every file of a batch.
 #include "conversion_failure.h"
 
-#include "error_box_stderr.h"
+#include "box_line.h"
 
 #include <system_error>
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "conversion_failure.h"
+#include "converter_host.h"
 #include "output_format.h"
 
 #include <string>
@@ -13,7 +14,8 @@ struct FileConversion {
     std::string output;  // "-": standard output
     OutputFormat format = OutputFormat::Ppm;
     bool writeBehind = true;  // large writes on a second thread, for a conversion that has the cores
+    TraceTo trace = TraceTo::StandardOutput;
 };
 
-// The trace goes where the calling thread's trace target says; boxes are not printed but returned.
-bool convertFile(const FileConversion& conversion, ConversionFailure& failure);
+// Boxes are not printed but returned in failure; with TraceTo::Text the trace is appended to traceText.
+bool convertFile(const FileConversion& conversion, ConversionFailure& failure, std::string* traceText = nullptr);

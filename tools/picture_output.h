@@ -24,8 +24,6 @@ public:
     unsigned char* rowSpace(size_t bytes) override;
     void takeRow(const unsigned char* row) override;
 
-    // A picture with pixels has begun (the last one counts: an empty picture replaces the one before).
-    bool holdsPicture() const { return hasPixels; }
     // Completes the last picture and puts it in place; on failure nothing remains of it.
     bool finish(ConversionFailure& failure);
 

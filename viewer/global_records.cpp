@@ -1,10 +1,12 @@
 // The definitions of global_records.h, in one translation unit so that their order is their
-// construction order: GlWindow first and so destroyed last, after the picture has freed its
+// construction order: the decoder's host first and so gone last, after everything that may still
+// free a block or write a trace line; then GlWindow, destroyed after the picture has freed its
 // buffers and written its last trace line; then the picture, the geometry and the rest.
 #include "global_records.h"
 
+ViewerHost viewerHost;
 GlWindow glWindow;
-IlbmImage ilbmImage;
+IlbmImage ilbmImage(viewerHost);
 ViewGeometry viewGeometry;
 
 float pixelZoomX = 0.0f;

@@ -1,5 +1,5 @@
-// Everything of the viewer that lives for the whole run, in construction order: the window
-// record, the picture record, the view geometry, then the view's and the Open's own globals.
+// Everything of the viewer that lives for the whole run, in construction order: the decoder's host,
+// the window record, the picture record, the view geometry, then the view's and the Open's own globals.
 // All are defined in global_records.cpp, in this order, and nowhere else.
 #pragma once
 
@@ -9,9 +9,11 @@
 #include "open_picture.h"
 #include "scene_drawing.h"
 #include "view_geometry.h"
+#include "viewer_host.h"
 
 #include <cstdint>
 
+extern ViewerHost viewerHost;
 extern GlWindow glWindow;
 extern IlbmImage ilbmImage;
 extern ViewGeometry viewGeometry;

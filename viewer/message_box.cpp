@@ -1,5 +1,5 @@
-// The viewer's one message box, and the decoder's and export's report seam (error_box.h) on it:
-// their boxes have no owner window, so the main window keeps working while one is up.
+// The viewer's one message box. The decoder's and the export's boxes (the viewer's host) have no
+// owner window, so the main window keeps working while one is up.
 #include "message_box.h"
 
 namespace {
@@ -22,9 +22,4 @@ void messageBox(HWND owner, const char* text, const char* caption, BoxIcon icon)
 bool messageBoxUp()
 {
     return boxesShown > 0;
-}
-
-void showMessageBox(const char* text, const char* caption, BoxIcon icon)
-{
-    messageBox(NULL, text, caption, icon);
 }

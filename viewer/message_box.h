@@ -1,8 +1,8 @@
 // The viewer's one message box: every box the program shows, the decoder's and the export's
-// included (error_box.h), is an OK box made here, with its owner and icon as the caller says.
+// included (viewer_host.h), is an OK box made here, with its owner and icon as the caller says.
 #pragma once
 
-#include "error_box.h"
+#include "decoder_host.h"
 #include "windows_gl.h"
 
 // owner NULL: the box has no owner, so the main window keeps working while it is up.

@@ -4,9 +4,9 @@
 #include "open_picture.h"
 
 #include "decoder_messages.h"
-#include "error_box.h"
 #include "given_path.h"
 #include "global_records.h"
+#include "message_box.h"
 #include "resource.h"
 #include "view_window.h"
 
@@ -44,15 +44,6 @@ void setMenuItem(HWND window, UINT item, bool enabled)
     EnableMenuItem(GetMenu(window), item, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-// A picture of this file to show: converted after a header of this file (a BODY ahead of its own
-// BMHD is converted with whatever header the record held: an earlier file's, or none at all), and
-// of some size.
-bool holdsItsOwnPicture()
-{
-    return ilbmImage.isLoaded() && ilbmImage.rgbHeaderRead && ilbmImage.rgbWidth > 0 &&
-           ilbmImage.rgbHeight > 0;
-}
-
 // A file with a header and a colour map of its own but no BODY: a palette file.
 bool holdsPalette()
 {
@@ -68,13 +59,13 @@ bool loadPictureFile(const char* shownPath, const wchar_t* widePath)
     if (!loaded) {
         return false;
     }
-    if (!holdsItsOwnPicture()) {
+    if (!ilbmImage.holdsItsOwnPicture()) {
         const bool palette = holdsPalette();
         if (!palette) {
             // Nothing of this file is shown or exported, and a stale picture is not drawn.
             ilbmImage.release();
         }
-        showMessageBox("This IFF file holds no picture to show!", CAPTION_ERROR, BoxIcon::Error);
+        messageBox(NULL, "This IFF file holds no picture to show!", CAPTION_ERROR, BoxIcon::Error);
         openedFile = palette ? OpenedFile::Palette : OpenedFile::None;
         return false;
     }

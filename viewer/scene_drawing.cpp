@@ -1,7 +1,6 @@
-// The viewport, projection and repaint, and IlbmImage::drawPixels, the one pixel transfer of the
-// picture to OpenGL (defined here so that the decoder library needs no GL). Only the part of the
-// zoomed picture, centred or panned, that falls in the client area is handed over
-// (visible_part.h).
+// The viewport, projection and repaint, and drawPixels, the one pixel transfer of the picture to
+// OpenGL. Only the part of the zoomed picture, centred or panned, that falls in the client area is
+// handed over (visible_part.h).
 #include "scene_drawing.h"
 
 #include "global_records.h"
@@ -53,7 +52,7 @@ bool drawScene()
     glRasterPos2f(rasterX, rasterY);
     glPixelZoom(pixelZoomX, pixelZoomY);
     if (isLoaded()) {
-        ilbmImage.drawPixels(part.firstColumn, part.firstRow, part.columns, part.rows);
+        drawPixels(ilbmImage, part.firstColumn, part.firstRow, part.columns, part.rows);
     }
     glFlush();
     return true;
@@ -84,10 +83,11 @@ bool panScene(PanOffset wanted)
 // and are put back to 0 so no other transfer inherits them.
 // The size drawn is the converted picture's own, not width/height: a later BMHD in the same file
 // can change those while rgbData still holds the earlier picture.
-bool IlbmImage::drawPixels(uint32_t firstColumn, uint32_t firstRow, uint32_t columns,
-                           uint32_t rows) const
+bool drawPixels(const IlbmImage& image, uint32_t firstColumn, uint32_t firstRow, uint32_t columns, uint32_t rows)
 {
-    if (rgbData == nullptr || firstColumn >= rgbWidth || firstRow >= rgbHeight) {
+    const uint32_t rgbWidth = image.rgbWidth;
+    const uint32_t rgbHeight = image.rgbHeight;
+    if (image.rgbData == nullptr || firstColumn >= rgbWidth || firstRow >= rgbHeight) {
         return true;
     }
     const uint32_t drawnColumns = columns < rgbWidth - firstColumn ? columns : rgbWidth - firstColumn;
@@ -99,7 +99,7 @@ bool IlbmImage::drawPixels(uint32_t firstColumn, uint32_t firstRow, uint32_t col
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(firstColumn));
     glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(firstRow));
     glDrawPixels(static_cast<GLsizei>(drawnColumns), static_cast<GLsizei>(drawnRows), GL_RGB,
-                 GL_UNSIGNED_BYTE, rgbData);
+                 GL_UNSIGNED_BYTE, image.rgbData);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);

@@ -3,6 +3,7 @@
 // carry between them is in global_records.h.
 #pragma once
 
+#include "ilbm_image.h"
 #include "view_geometry.h"
 #include "view_pan.h"
 
@@ -19,6 +20,10 @@ struct SceneLayout {
     int32_t scaledWidth;
     int32_t scaledHeight;
 };
+
+// Draws columns x rows pixels of the picture's RGB picture from (firstColumn, firstRow), counted
+// from its bottom-left corner, at the current raster position; clamped to the picture held.
+bool drawPixels(const IlbmImage& image, uint32_t firstColumn, uint32_t firstRow, uint32_t columns, uint32_t rows);
 
 bool resizeScene(int32_t width, int32_t height, const ViewGeometry& geometry);
 bool drawScene();

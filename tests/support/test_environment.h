@@ -1,9 +1,11 @@
 // Per-test surroundings: a private temporary folder, a change of the current directory that is
-// undone on scope exit, and one load run with its trace and message boxes captured.
+// undone on scope exit, and one load run with its trace and message boxes recorded by the record's
+// host, from a file or from bytes in memory.
 #pragma once
 
-#include "error_box_recorder.h"
+#include "ilbm_builder.h"
 #include "ilbm_image.h"
+#include "recording_host.h"
 
 #include <gtest/gtest.h>
 
@@ -58,22 +60,51 @@ private:
     std::filesystem::path previous_;
 };
 
+// What a picture loaded from memory is called in the trace.
+constexpr char MEMORY_PICTURE_NAME[] = "picture.iff";
+
 struct LoadOutcome {
     bool result = false;
     std::string trace;
     std::vector<RecordedBox> boxes;
 };
 
-// Runs loadFile with standard output captured and the box recorder emptied first.
+// The recording host a test's record was made with; a test that forgot it fails here.
+inline RecordingHost& recordingHostOf(IlbmImage& image)
+{
+    static RecordingHost unrecorded;
+    RecordingHost* host = dynamic_cast<RecordingHost*>(&image.host());
+    if (host == nullptr) {
+        ADD_FAILURE() << "the record was not made with a RecordingHost";
+        return unrecorded;
+    }
+    return *host;
+}
+
+// Runs a load with its host's record emptied first, and takes what it recorded.
+template <typename Load>
+LoadOutcome recordLoad(IlbmImage& image, Load load)
+{
+    RecordingHost& host = recordingHostOf(image);
+    host.clear();
+    LoadOutcome outcome;
+    outcome.result = load();
+    outcome.trace = host.trace;
+    outcome.boxes = host.boxes;
+    host.clear();
+    return outcome;
+}
+
+// loadFile on a file.
 inline LoadOutcome loadCaptured(IlbmImage& image, const std::string& path)
 {
-    errorBoxRecorder::clear();
-    testing::internal::CaptureStdout();
-    LoadOutcome outcome;
-    outcome.result = image.loadFile(path.c_str());
-    outcome.trace = testing::internal::GetCapturedStdout();
-    outcome.boxes = errorBoxRecorder::boxes();
-    return outcome;
+    return recordLoad(image, [&] { return image.loadFile(path.c_str()); });
+}
+
+// loadBytes on a picture in memory; name stands for its path in the trace.
+inline LoadOutcome loadCaptured(IlbmImage& image, const Bytes& bytes, const char* name = MEMORY_PICTURE_NAME)
+{
+    return recordLoad(image, [&] { return image.loadBytes(bytes.data(), bytes.size(), name); });
 }
 
 inline std::vector<std::string> splitLines(const std::string& text)

@@ -1,9 +1,9 @@
-// Large blocks placed by the allocation route itself, on Windows: VirtualAlloc at the lowest address
-// where a block fits, the placed blocks' table, and their release.
+// Large blocks placed by the viewer's memory itself: VirtualAlloc at the lowest address where a
+// block fits, the placed blocks' table, and their release.
 // Left to VirtualAlloc, a large block goes where the system finds room, and under Wine that is just
 // below the highest mappings, where the GL then maps its buffers for the window, right below the
 // picture: once freed, the picture leaves a hole split by them, too small for the next picture that
-// a fresh viewer would hold. So the route places large blocks itself, at the lowest address where
+// a fresh viewer would hold. So the viewer places large blocks itself, at the lowest address where
 // they fit, while the other mappings grow from the top, and a freed block leaves one whole hole.
 // On Windows, whose own first fit is bottom-up too, the first try is where the system would go.
 #include "block_placement.h"
@@ -33,7 +33,7 @@ void* addressOf(uint64_t address)
     return reinterpret_cast<void*>(static_cast<uintptr_t>(address));
 }
 
-// One placement at a time, so that the route's own tries cannot stand in each other's way.
+// One placement at a time, so that its own tries cannot stand in each other's way.
 SRWLOCK placementLock = SRWLOCK_INIT;
 
 struct PlacementLock {

@@ -1,5 +1,5 @@
-// Large blocks that the allocation route places itself on Windows, at the lowest address where they
-// fit, so that a freed picture leaves one whole hole for the next (block_placement_win32.cpp).
+// Large blocks that the viewer's memory places itself, at the lowest address where they fit, so
+// that a freed picture leaves one whole hole for the next (block_placement_win32.cpp).
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,7 @@
-// The message box of native builds: "<caption>: <text>" as one line on standard error, with the
-// file's own bytes escaped so that they can neither split the line nor reach the terminal raw.
-#include "error_box.h"
-#include "error_box_stderr.h"
-
-#include <cstdio>
+// A box as one line, with the bytes a file brought into its text escaped.
+#include "box_line.h"
 
 namespace {
-
-thread_local std::string* threadCollector = nullptr;
 
 bool keptAsIs(unsigned char c, EscapeRule rule)
 {
@@ -40,20 +34,4 @@ std::string boxLine(const char* text, const char* caption)
     line.append(": ");
     appendEscaped(line, text, EscapeRule::AllButPrintableAscii);
     return line;
-}
-
-void collectBoxLinesOfThisThread(std::string* collector)
-{
-    threadCollector = collector;
-}
-
-void showMessageBox(const char* text, const char* caption, BoxIcon)
-{
-    const std::string line = boxLine(text, caption);
-    if (threadCollector != nullptr) {
-        threadCollector->append(line).push_back('\n');
-        return;
-    }
-    std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
 }

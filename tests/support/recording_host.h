@@ -1,0 +1,37 @@
+// The tests' host of the decoder: every box and trace line is recorded instead of shown, so a test
+// can assert the exact text, caption and icon, that one failure showed exactly one box, and the
+// trace line by line; a limit per host drives the allocation failures without using the memory.
+#pragma once
+
+#include "decoder_host.h"
+
+#include <string>
+#include <vector>
+
+struct RecordedBox {
+    std::string text;
+    std::string caption;
+    BoxIcon icon;
+};
+
+class RecordingHost : public DecoderHost {
+public:
+    RecordingHost() = default;
+    explicit RecordingHost(uint64_t limit) : DecoderHost(limit) {}
+
+    void showBox(const char* text, const char* caption, BoxIcon icon) override
+    {
+        boxes.push_back({text != nullptr ? text : "", caption != nullptr ? caption : "", icon});
+    }
+    void writeTraceLine(const char* line) override { trace.append(line).push_back('\n'); }
+
+    // Forgets what was recorded (not the limit or its refusals).
+    void clear()
+    {
+        boxes.clear();
+        trace.clear();
+    }
+
+    std::vector<RecordedBox> boxes;
+    std::string trace;  // every line with its newline, as standard output would hold it
+};
