@@ -6,6 +6,7 @@
 // Usage: brackwen-decode-bench [--pictures=FOLDER] [Google Benchmark flags]
 #include "bench_pictures.h"
 #include "ilbm_image.h"
+#include "viewer_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,10 +86,14 @@ double minimum(const std::vector<double>& values)
     return least;
 }
 
+// The viewer's memory, as in the viewer: the body and the picture freed by one load are what the
+// next one writes into.
+ViewerMemory viewerMemory;
+
 void decodeFile(benchmark::State& state, const std::string& path, double megapixels, uint64_t rgbBytes)
 {
     for (auto _ : state) {
-        IlbmImage image;
+        IlbmImage image(viewerMemory);
         if (!image.loadFile(path.c_str()) || !image.isLoaded()) {
             state.SkipWithError("the picture did not load");
             break;

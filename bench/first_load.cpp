@@ -6,6 +6,7 @@
 //   of N); the trace goes to the null device, or to the file PATH. --small-pages (Linux) keeps the
 //   process on 4 KiB pages.
 #include "ilbm_image.h"
+#include "viewer_memory.h"
 
 #include <chrono>
 #include <cstdio>
@@ -30,9 +31,12 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The viewer's memory, as in the viewer.
+ViewerMemory viewerMemory;
+
 bool timedLoad(const char* path, double& milliseconds)
 {
-    IlbmImage image;
+    IlbmImage image(viewerMemory);
     const auto start = std::chrono::steady_clock::now();
     const bool loaded = image.loadFile(path) && image.isLoaded();
     milliseconds = millisecondsSince(start);
@@ -98,7 +102,7 @@ int main(int argc, char** argv)
         }
         leastLoad = i == 0 || milliseconds < leastLoad ? milliseconds : leastLoad;
     }
-    IlbmImage image;
+    IlbmImage image(viewerMemory);
     if (!image.loadFile(path)) {
         return 1;
     }

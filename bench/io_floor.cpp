@@ -2,7 +2,7 @@
 // Reads the file, allocates and fills buffers of the sizes of bodyData and rgbData the way the decoder
 // allocates them, and writes a PPM of the picture's size beside OUTPUT and renames it into place. Its
 // time is the least any whole-buffer converter can take on this machine; the comparison table shows it.
-#include "allocation.h"
+#include "decoder_host.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,8 +25,9 @@ int main(int argc, char** argv)
 
     std::FILE* in = std::fopen(argv[1], "rb");
     if (in == nullptr) return 1;
-    unsigned char* body = allocateBuffer(bodyBytes);
-    unsigned char* rgb = allocateBuffer(height * stride);
+    DecoderHost& memory = standardHost();
+    unsigned char* body = memory.allocateBuffer(bodyBytes);
+    unsigned char* rgb = memory.allocateBuffer(height * stride);
     if (body == nullptr || rgb == nullptr) return 1;
     // The file's bytes go to the start of the body buffer; every other byte of both buffers is
     // written once, as the unpacker and the conversion write them.
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
                  static_cast<unsigned long long>(height));
     for (uint64_t row = height; row-- > 0;) std::fwrite(rgb + row * stride, 1, static_cast<size_t>(3 * width), out);
     const bool written = std::fclose(out) == 0 && std::rename(temporary.c_str(), argv[2]) == 0;
-    freeBuffer(body);
-    freeBuffer(rgb);
+    memory.freeBuffer(body);
+    memory.freeBuffer(rgb);
     return written ? 0 : 1;
 }

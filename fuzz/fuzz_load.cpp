@@ -1,11 +1,11 @@
-// The fuzz target over a whole load: the input becomes a file, loadFile reads and converts it, the
+// The fuzz target over a whole load: loadBytes reads and converts the input where it lies, the
 // palette export runs in a private directory, and the record is released, twice over. Each load is
 // also streamed, as the converter decodes, and must give the same result, box and picture byte for
 // byte. A broken contract (box count, buffer sizes, row padding) or a difference from the tests'
 // bit-by-bit reference decoder aborts, so libFuzzer, or replay_main.cpp under CTest, reports it.
 #include "address_sanitizer.h"
-#include "allocation_ceiling.h"
-#include "error_box.h"
+#include "decoder_host.h"
+#include "decoder_messages.h"
 #include "file_reader.h"
 #include "ilbm_image.h"
 #include "ilbm_oracle.h"
@@ -33,9 +33,9 @@ extern "C" size_t __sanitizer_get_allocated_size(const volatile void* pointer);
 namespace {
 
 // Buffers the decoder may legitimately ask for go up to 2 GiB, which it then fills; at that size
-// one input costs seconds and gigabytes. Above this ceiling an allocation fails instead, which
+// one input costs seconds and gigabytes. Above this limit an allocation fails instead, which
 // drives the same failure path as a real shortage and keeps every run fast and small.
-const AllocationCeiling fuzzingCeiling(size_t{16} << 20);
+constexpr uint64_t FUZZING_LIMIT = uint64_t{16} << 20;
 
 // The reference decoder works bit by bit; beyond this many pixel-planes one input would cost
 // more than a thousand ordinary ones, so such pictures are only checked for safety.
@@ -46,12 +46,35 @@ bool boxContractBroken = false;
 std::string lastBoxText;
 std::string lastBoxCaption;
 
+// The loads' host: the trace would only slow the fuzzer down, and nothing reads it; every box is
+// held against the contract of decoding and export failures.
+class FuzzingHost : public DecoderHost {
+public:
+    FuzzingHost() : DecoderHost(FUZZING_LIMIT) {}
+
+    void writeTraceLine(const char*) override {}
+    // Errors with the caption "Error", except the form-type refusal.
+    void showBox(const char* text, const char* caption, BoxIcon icon) override
+    {
+        ++boxesShown;
+        lastBoxText = text != nullptr ? text : "";
+        lastBoxCaption = caption != nullptr ? caption : "";
+        const bool captionOk = caption != nullptr &&
+                               (std::strcmp(caption, CAPTION_ERROR) == 0 ||
+                                std::strncmp(caption, CAPTION_OTHER_FORM_TYPE, std::strlen(CAPTION_OTHER_FORM_TYPE)) == 0);
+        if (!captionOk || text == nullptr || *text == '\0' || icon != BoxIcon::Error) {
+            boxContractBroken = true;
+        }
+    }
+};
+
+FuzzingHost fuzzingHost;
+
 struct Workspace {
     bool ready = false;
     int originalDir = -1;
     int privateDir = -1;
     std::string dirPath;
-    std::string inputPath;
 };
 
 Workspace workspace;
@@ -68,21 +91,16 @@ void removeWorkspace()
     if (!workspace.ready) {
         return;
     }
-    unlink(workspace.inputPath.c_str());
     unlinkat(workspace.privateDir, "palette.dat", 0);
     rmdir(workspace.dirPath.c_str());
 }
 
-// One private directory per process: the input file lives there and the export writes its
-// palette.dat there, so parallel fuzzing jobs never share a file.
+// One private directory per process: the export writes its palette.dat there, so parallel fuzzing
+// jobs never share a file.
 void prepareWorkspace()
 {
     if (workspace.ready) {
         return;
-    }
-    // The trace would only slow the fuzzer down; nothing reads it here.
-    if (!std::freopen("/dev/null", "w", stdout)) {
-        contractBroken("cannot silence standard output");
     }
     const char* base = std::getenv("TMPDIR");
     if (base == nullptr || *base == '\0') {
@@ -93,7 +111,6 @@ void prepareWorkspace()
         contractBroken("cannot create the private directory");
     }
     workspace.dirPath = pattern;
-    workspace.inputPath = pattern + "/input.iff";
     workspace.originalDir = open(".", O_RDONLY | O_DIRECTORY);
     workspace.privateDir = open(pattern.c_str(), O_RDONLY | O_DIRECTORY);
     if (workspace.originalDir < 0 || workspace.privateDir < 0) {
@@ -101,23 +118,6 @@ void prepareWorkspace()
     }
     workspace.ready = true;
     std::atexit(removeWorkspace);
-}
-
-void writeInput(const uint8_t* data, size_t size)
-{
-    const int fd = open(workspace.inputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) {
-        contractBroken("cannot write the input file");
-    }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t written = write(fd, data + done, size - done);
-        if (written <= 0) {
-            contractBroken("cannot write the input file");
-        }
-        done += static_cast<size_t>(written);
-    }
-    close(fd);
 }
 
 // The buffer really holds at least the bytes the record says it holds.
@@ -194,7 +194,7 @@ std::vector<uint8_t> inputBytes;
 
 void compareWithReference(const IlbmImage& image, bool loaded, bool afterRelease)
 {
-    if (AllocationCeiling::refusals() != 0) {
+    if (fuzzingHost.refusals() != 0) {
         referenceApplies = false;
     }
     if (!referenceApplies || !referenceAffordable(image)) {
@@ -215,7 +215,7 @@ void compareWithReference(const IlbmImage& image, bool loaded, bool afterRelease
 bool loadChecked(IlbmImage& image, bool afterRelease)
 {
     boxesShown = 0;
-    const bool loaded = image.loadFile(workspace.inputPath.c_str());
+    const bool loaded = image.loadBytes(inputBytes.data(), inputBytes.size(), "input.iff");
     if (boxContractBroken) {
         contractBroken("a box with an unexpected caption, icon or text");
     }
@@ -274,8 +274,8 @@ void compareStreamed(IlbmImage& streamed, const IlbmImage& held, bool heldLoaded
     const std::string heldBox = lastBoxText;
     boxesShown = 0;
     CollectedPicture picture;
-    FileReader reader;
-    const bool loaded = streamFile(streamed, reader, workspace.inputPath.c_str(), picture);
+    FileReader reader(fuzzingHost);
+    const bool loaded = streamBytes(streamed, reader, inputBytes.data(), inputBytes.size(), "input.iff", picture);
     if (loaded != heldLoaded || boxesShown != (loaded ? 0 : 1) || (!loaded && lastBoxText != heldBox)) {
         contractBroken(("the streamed load ends otherwise than the held one: " + lastBoxText + " / " + heldBox).c_str());
     }
@@ -346,30 +346,15 @@ void checkReleased(const IlbmImage& image)
 
 } // namespace
 
-// Decoding and export failures are errors with the caption "Error", except the form-type refusal.
-void showMessageBox(const char* text, const char* caption, BoxIcon icon)
-{
-    ++boxesShown;
-    lastBoxText = text != nullptr ? text : "";
-    lastBoxCaption = caption != nullptr ? caption : "";
-    const bool captionOk =
-        caption != nullptr && (std::strcmp(caption, CAPTION_ERROR) == 0 ||
-                               std::strncmp(caption, CAPTION_OTHER_FORM_TYPE, std::strlen(CAPTION_OTHER_FORM_TYPE)) == 0);
-    if (!captionOk || text == nullptr || *text == '\0' || icon != BoxIcon::Error) {
-        boxContractBroken = true;
-    }
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     prepareWorkspace();
-    writeInput(data, size);
     inputBytes.assign(data, data + size);
-    AllocationCeiling::resetRefusals();
+    fuzzingHost.resetRefusals();
     referenceApplies = true;
 
-    IlbmImage image;
-    IlbmImage streamed;
+    IlbmImage image(fuzzingHost);
+    IlbmImage streamed(fuzzingHost);
     compareStreamed(streamed, image, loadChecked(image, false));
     exportChecked(image);
     image.release();

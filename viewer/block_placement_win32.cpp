@@ -8,6 +8,8 @@
 // On Windows, whose own first fit is bottom-up too, the first try is where the system would go.
 #include "block_placement.h"
 
+#include "placed_blocks.h"
+
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -43,24 +45,6 @@ struct PlacementLock {
     PlacementLock& operator=(const PlacementLock&) = delete;
 };
 
-// The placed blocks, told from the heap's when freed, with their sizes. At 32 bits no more blocks of
-// 4 MiB fit in the address space; beyond that (64 bits) a large buffer comes from the heap instead.
-constexpr unsigned PLACED_CAPACITY = 1024;
-struct PlacedBlocks {
-    void* block[PLACED_CAPACITY] = {};
-    size_t size[PLACED_CAPACITY] = {};
-    unsigned count = 0;
-
-    // The index of a placed block, or count when block is not one. Under placementLock.
-    unsigned find(const void* wanted) const
-    {
-        unsigned index = 0;
-        while (index < count && block[index] != wanted) {
-            ++index;
-        }
-        return index;
-    }
-};
 PlacedBlocks placedBlocks;  // under placementLock
 
 // Reserves [start, start + bytes), or null when any of it is taken.
@@ -164,7 +148,7 @@ void* allocatePlaced(size_t bytes, bool cleared)
 {
     {
         const PlacementLock lock;
-        if (placedBlocks.count < PLACED_CAPACITY) {
+        if (!placedBlocks.full()) {
             void* block = reserveLowest(bytes);
             if (block == nullptr) {
                 // A net only: the tries cover every range the system would take.
@@ -175,9 +159,7 @@ void* allocatePlaced(size_t bytes, bool cleared)
                 block = nullptr;
             }
             if (block != nullptr) {
-                placedBlocks.block[placedBlocks.count] = block;
-                placedBlocks.size[placedBlocks.count] = bytes;
-                ++placedBlocks.count;
+                placedBlocks.add(block, bytes);
             }
             return block;
         }
@@ -192,8 +174,7 @@ size_t placedSize(void* block)
         return 0;
     }
     const PlacementLock lock;
-    const unsigned index = placedBlocks.find(block);
-    return index < placedBlocks.count ? placedBlocks.size[index] : 0;
+    return placedBlocks.sizeOf(block);
 }
 
 // Gives back a placed block; false for a block from the heap.
@@ -204,13 +185,9 @@ bool releasePlaced(void* block)
     }
     {
         const PlacementLock lock;
-        const unsigned index = placedBlocks.find(block);
-        if (index == placedBlocks.count) {
+        if (!placedBlocks.remove(block)) {
             return false;
         }
-        --placedBlocks.count;
-        placedBlocks.block[index] = placedBlocks.block[placedBlocks.count];
-        placedBlocks.size[index] = placedBlocks.size[placedBlocks.count];
     }
     VirtualFree(block, 0, MEM_RELEASE);
     return true;

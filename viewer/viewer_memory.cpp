@@ -1,6 +1,6 @@
 // The viewer's memory: small blocks from the heap, large ones placed and the two freed last kept.
-// The kept blocks are looked after under a spin lock, as the placement is under its own: the
-// viewer allocates from one thread, but its checks run the route from several.
+// The kept blocks are looked after under a spin lock, as the placement is under its own, so that a
+// program decoding on several threads may share one.
 #include "viewer_memory.h"
 
 #include "block_placement.h"

@@ -1,7 +1,8 @@
 // The viewer's memory, the 32-bit address space's rule: large blocks placed at the lowest address
 // where they fit (block_placement_win32.cpp), so that a freed picture leaves one whole hole beside
 // the GL's mappings, and the two large blocks freed last kept for the next allocations of about
-// their size (the next picture's body and picture), whose pages are then already touched.
+// their size (the next picture's body and picture), whose pages are then already touched. Boxes
+// and trace stay the base host's; the viewer's own host adds its box (viewer_host.h).
 #pragma once
 
 #include "decoder_host.h"

@@ -1,8 +1,8 @@
-// The allocation route's placement of large blocks on Windows, checked under Wine: every block goes
-// to the lowest address where it fits, found here granule by granule, until the address space is
-// full, so that freed pictures leave whole holes beside one another; a freed block is kept and
-// handed out again, and a fresh cleared one is all zeros.
-#include "allocation.h"
+// The viewer's memory, its placement of large blocks checked under Wine: every block goes to the
+// lowest address where it fits, found here granule by granule, until the address space is full, so
+// that freed pictures leave whole holes beside one another; a freed block is kept and handed out
+// again, and a fresh cleared one is all zeros.
+#include "viewer_memory.h"
 
 #include <windows.h>
 
@@ -48,6 +48,7 @@ uint64_t lowestFit(uint64_t bytes)
 
 int main()
 {
+    ViewerMemory memory;
     int mismatches = 0;
     // Sizes that fill the low ranges first, then must pass over what lies between the higher ones.
     const uint64_t sizes[] = {1000, 590, 340, 16, 20, 5, 40, 1200, 300, 4, 7, 9, 100};
@@ -55,7 +56,7 @@ int main()
     for (unsigned turn = 0;; ++turn) {
         const uint64_t bytes = sizes[turn % (sizeof sizes / sizeof sizes[0])] * MIB;
         const uint64_t wanted = lowestFit(bytes);
-        unsigned char* block = allocateBuffer(bytes);
+        unsigned char* block = memory.allocateBuffer(bytes);
         const uint64_t placed = reinterpret_cast<uintptr_t>(block);
         std::printf("%5u MiB: lowest fit %08llx, placed at %08llx\n", static_cast<unsigned>(bytes / MIB),
                     static_cast<unsigned long long>(wanted), static_cast<unsigned long long>(placed));
@@ -69,20 +70,20 @@ int main()
         held.push_back(block);
     }
     for (unsigned char* block : held) {
-        freeBuffer(block);
+        memory.freeBuffer(block);
     }
 
-    unsigned char* first = allocateBuffer(8 * MIB);
+    unsigned char* first = memory.allocateBuffer(8 * MIB);
     std::fill(first, first + 8 * MIB, static_cast<unsigned char>(0xAB));
-    freeBuffer(first);
-    unsigned char* again = allocateBuffer(8 * MIB);
-    unsigned char* cleared = allocateClearedBuffer(8 * MIB);
+    memory.freeBuffer(first);
+    unsigned char* again = memory.allocateBuffer(8 * MIB);
+    unsigned char* cleared = memory.allocateClearedBuffer(8 * MIB);
     if (again != first || cleared == nullptr || std::count(cleared, cleared + 8 * MIB, 0) != 8 * MIB) {
         std::printf("the kept block not handed out again, or the cleared block not all zeros\n");
         ++mismatches;
     }
-    freeBuffer(again);
-    freeBuffer(cleared);
+    memory.freeBuffer(again);
+    memory.freeBuffer(cleared);
     std::printf("%d of the placements and checks wrong\n", mismatches);
     return mismatches == 0 ? 0 : 1;
 }
