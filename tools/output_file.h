@@ -1,7 +1,7 @@
-// The file an output is written into, the converter's one platform part: a temporary file that
-// becomes the named output only once it is whole (or, for standard output, an anonymous one that
-// is copied out), its space reserved up front, and nothing left behind when it is dropped or the
-// process is stopped. output_file_posix.cpp implements it; another platform adds its own beside.
+// The file an output is written into: a temporary file that becomes the named output only once it
+// is whole (or, for standard output, an anonymous one that is copied out), its space reserved up
+// front, nothing left behind when it is dropped or the process is stopped. Its steps are the same
+// on every platform (output_file.cpp); output_file_posix.cpp and _win32.cpp make the system calls.
 #pragma once
 
 #include <cstddef>
@@ -38,10 +38,40 @@ public:
     int error() const { return failure; }
 
 private:
+    // What stands under the output's name: what create decides by, and what a file that replaces
+    // it takes over where the system keeps it (POSIX's owner, group and permission bits).
+    struct Found {
+        enum Kind { nothing, file, folder, other } kind = nothing;
+        unsigned long owner = 0;
+        unsigned long group = 0;
+        unsigned mode = 0;
+    };
+
     bool failWith(int error);
-    bool createAnonymous();
-    bool createBeside(const std::string& folder);
-    bool linkInPlace();
+    // True for 0; otherwise the error is kept as failWith keeps it.
+    bool succeeded(int error);
+
+    // The system calls, one implementation per platform. Those that can fail return 0 or the
+    // errno of what failed (never 0 then), and leave keeping it to the steps.
+
+    // Sets target to the file the output's name stands for and says what stands there.
+    int findTarget(const std::string& path, Found& found);
+    int createAnonymous();
+    int createBeside();
+    void takeOver(const Found& replaced);
+    // Gives an unnamed file its name (or a fresh one beside the target when it replaces a file).
+    int linkInPlace();
+    int writeSome(const unsigned char* data, size_t size, size_t& done);
+    int readSome(unsigned char* data, size_t size, size_t& got);
+    int seekToStart();
+    int makeEmpty();
+    void allocate(uint64_t size);
+    int closeFile();
+    // Moves the file from its temporary name, where it has one, over the target; the name leaves
+    // the list.
+    int moveInPlace();
+    // Removes the file under its temporary name and takes the name off the list.
+    void removeTemporary();
 
     std::string target;         // the file the output's name stands for, through any links
     std::string temporaryPath;  // the file's own name until it is put in place; empty if it has none

@@ -1,10 +1,10 @@
-// The output file on POSIX systems. On Linux the file is made without a name (O_TMPFILE) in the
-// target's folder and linked into place only when whole, so not even SIGKILL or a power loss
-// leaves a partial file; elsewhere, or where the file system cannot, it has a fresh name beside
-// the target until a rename puts it in place. Every such name is listed (temporary_names.h) before
-// its file is made and until it is gone, so that a stopped process can remove them all.
+// The output file's system calls on POSIX systems. On Linux the file has no name (O_TMPFILE) until
+// it is whole and linked into place, so not even SIGKILL or a power loss leaves a partial one;
+// elsewhere, or where the file system cannot, it has a fresh name beside the target until a rename,
+// listed (temporary_names.h) from before it is made until it is gone, for a stopped run to remove.
 #include "output_file.h"
 
+#include "output_file_names.h"
 #include "temporary_names.h"
 
 #include <cerrno>
@@ -17,6 +17,26 @@
 #include <unistd.h>
 
 namespace {
+
+// errno as the steps take it: never 0 for a call that failed.
+int lastError()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+// A read or a write, made again when a signal interrupts it before it moves a byte.
+template <typename Transfer>
+int uninterrupted(Transfer transfer, size_t& moved)
+{
+    for (;;) {
+        const ssize_t done = transfer();
+        if (done >= 0) {
+            moved = static_cast<size_t>(done);
+            return 0;
+        }
+        if (errno != EINTR) return lastError();
+    }
+}
 
 std::string folderOf(const std::string& path)
 {
@@ -52,7 +72,7 @@ bool makeUnderFreshName(const std::string& path, std::string& name, int& listed,
 {
     NamingStep step;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        name = path + ".tmp" + std::to_string(static_cast<unsigned long>(getpid())) + "-" + std::to_string(attempt);
+        name = nameBeside(path, static_cast<unsigned long>(getpid()), attempt);
         listed = listTemporaryName(name);
         if (make(name)) return true;
         const int error = errno;
@@ -88,189 +108,140 @@ bool meansNoUnnamedFiles(int error)
 
 } // namespace
 
-bool OutputFile::failWith(int error)
+int OutputFile::findTarget(const std::string& path, Found& found)
 {
-    if (failure == 0) failure = error != 0 ? error : EIO;
-    return false;
-}
-
-bool OutputFile::create(const std::string& outputPath)
-{
-    discard();
-    failure = 0;
-    notRegular = false;
-    unnamed = false;
-    replacing = false;
-    anonymous = outputPath == "-";
-    if (anonymous) return createAnonymous();
-
-    if (!followLinks(outputPath, target)) return failWith(errno);
+    if (!followLinks(path, target)) return lastError();
     struct stat existing;
-    const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) return failWith(EISDIR);
-    // The output is replaced by a rename, which would swap a device or a pipe for a plain file.
-    if (exists && !S_ISREG(existing.st_mode)) {
-        notRegular = true;
-        return false;
-    }
-    replacing = exists;
-    if (!createBeside(folderOf(target))) return false;
-    if (exists) {
-        // The replaced file's owner where this process may give it (otherwise the new file is this
-        // process's, as any file it makes) and its mode, after the owner since chown clears the
-        // set-user-ID bits.
-        if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
-            const int ownerKept = fchown(descriptor, existing.st_uid, existing.st_gid);
-            (void)ownerKept;
-        }
-        const int modeKept = fchmod(descriptor, existing.st_mode & 07777);
-        (void)modeKept;
-    }
-    return true;
+    if (stat(target.c_str(), &existing) != 0) return 0;
+    found.kind = S_ISDIR(existing.st_mode)   ? Found::folder
+                 : S_ISREG(existing.st_mode) ? Found::file
+                                             : Found::other;
+    found.owner = existing.st_uid;
+    found.group = existing.st_gid;
+    found.mode = existing.st_mode & 07777;
+    return 0;
 }
 
-bool OutputFile::createAnonymous()
+int OutputFile::createAnonymous()
 {
-    const char* folder = std::getenv("TMPDIR");
-    const std::string tmp = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+    std::string tmp = temporaryFolderNamed();
+    if (tmp.empty()) tmp = "/tmp";
 #ifdef O_TMPFILE
     descriptor = ::open(tmp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (descriptor >= 0) return true;
-    if (!meansNoUnnamedFiles(errno)) return failWith(errno);
+    if (descriptor >= 0) return 0;
+    if (!meansNoUnnamedFiles(errno)) return lastError();
 #endif
     std::string pattern = tmp + "/brackwen-convert-XXXXXX";
     descriptor = mkstemp(&pattern[0]);
-    if (descriptor < 0) return failWith(errno);
+    if (descriptor < 0) return lastError();
     unlink(pattern.c_str());
-    return true;
+    return 0;
 }
 
-bool OutputFile::createBeside(const std::string& folder)
+int OutputFile::createBeside()
 {
 #ifdef O_TMPFILE
     if (unnamedFilesUsable()) {
-        descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        descriptor = ::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (descriptor >= 0) {
             unnamed = true;
-            return true;
+            return 0;
         }
-        if (!meansNoUnnamedFiles(errno)) return failWith(errno);
+        if (!meansNoUnnamedFiles(errno)) return lastError();
     }
-#else
-    (void)folder;
 #endif
     // O_EXCL: a fresh name never opens someone else's file.
     const bool made = makeUnderFreshName(target, temporaryPath, listed, [this](const std::string& name) {
         descriptor = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         return descriptor >= 0;
     });
-    return made || failWith(errno);
+    return made ? 0 : lastError();
 }
 
-bool OutputFile::write(const unsigned char* data, size_t size)
+// The replaced file's owner where this process may give it (otherwise the new file is this
+// process's, as any file it makes) and its mode, after the owner since chown clears the
+// set-user-ID bits.
+void OutputFile::takeOver(const Found& replaced)
 {
-    if (failure != 0) return false;
-    while (size != 0) {
-        const ssize_t done = ::write(descriptor, data, size);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return failWith(errno);
-        }
-        if (done == 0) return failWith(EIO);
-        data += done;
-        size -= static_cast<size_t>(done);
+    const uid_t owner = static_cast<uid_t>(replaced.owner);
+    const gid_t group = static_cast<gid_t>(replaced.group);
+    if (owner != geteuid() || group != getegid()) {
+        const int ownerKept = fchown(descriptor, owner, group);
+        (void)ownerKept;
     }
-    return true;
+    const int modeKept = fchmod(descriptor, static_cast<mode_t>(replaced.mode));
+    (void)modeKept;
+}
+
+// An unnamed file takes the target's name straight away when there is none yet; over an existing
+// file it is linked under a fresh name and renamed, since a link never replaces a file.
+int OutputFile::linkInPlace()
+{
+#ifdef O_TMPFILE
+    const std::string reach = descriptorPath(descriptor);
+    if (!replacing) {
+        if (linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != EEXIST) return lastError();
+    }
+    const bool made = makeUnderFreshName(target, temporaryPath, listed, [&reach](const std::string& name) {
+        return linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    return made ? 0 : lastError();
+#else
+    return ENOTSUP;
+#endif
+}
+
+int OutputFile::writeSome(const unsigned char* data, size_t size, size_t& done)
+{
+    return uninterrupted([&] { return ::write(descriptor, data, size); }, done);
+}
+
+int OutputFile::readSome(unsigned char* data, size_t size, size_t& got)
+{
+    return uninterrupted([&] { return ::read(descriptor, data, size); }, got);
+}
+
+int OutputFile::seekToStart()
+{
+    return lseek(descriptor, 0, SEEK_SET) == 0 ? 0 : lastError();
+}
+
+int OutputFile::makeEmpty()
+{
+    if (ftruncate(descriptor, 0) != 0) return lastError();
+    return seekToStart();
 }
 
 // ext4 otherwise reserves and maps the blocks one page at a time as the writes arrive, which costs
 // a third of writing a large picture.
-void OutputFile::reserveSpace(uint64_t size)
+void OutputFile::allocate(uint64_t size)
 {
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-    if (descriptor >= 0 && size <= static_cast<uint64_t>(INT64_MAX)) {
-        fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
-    }
+    fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
 #else
     (void)size;
 #endif
 }
 
-bool OutputFile::startOver()
+int OutputFile::closeFile()
 {
-    if (failure != 0) return false;
-    if (ftruncate(descriptor, 0) != 0 || lseek(descriptor, 0, SEEK_SET) != 0) return failWith(errno);
-    return true;
-}
-
-// An unnamed file takes the target's name straight away when there is none yet; over an existing
-// file it is linked under a fresh name and renamed, since a link never replaces a file.
-bool OutputFile::linkInPlace()
-{
-#ifdef O_TMPFILE
-    const std::string reach = descriptorPath(descriptor);
-    if (!replacing) {
-        if (linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-        if (errno != EEXIST) return failWith(errno);
-    }
-    const bool made = makeUnderFreshName(target, temporaryPath, listed, [&reach](const std::string& name) {
-        return linkat(AT_FDCWD, reach.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    });
-    return made || failWith(errno);
-#else
-    return failWith(ENOTSUP);
-#endif
+    return ::close(descriptor) == 0 ? 0 : lastError();
 }
 
 // A plain rename, so that ext4 writes the new file's blocks out before the old file goes (a swap
-// and unlink would be faster but could leave an empty output after a power loss).
-bool OutputFile::putInPlace()
+// and unlink would be faster but could leave an empty output after a power loss). An unnamed file
+// linked straight under the target's name has no temporary name to move.
+int OutputFile::moveInPlace()
 {
-    if (failure != 0 || anonymous) return false;
-    if (unnamed) {
-        unnamed = false;
-        if (!linkInPlace()) return false;
-    }
-    const int closed = ::close(descriptor);
-    descriptor = -1;
-    if (closed != 0) return failWith(errno);
-    if (temporaryPath.empty()) return true;
-    if (std::rename(temporaryPath.c_str(), target.c_str()) != 0) return failWith(errno);
+    if (temporaryPath.empty()) return 0;
+    if (std::rename(temporaryPath.c_str(), target.c_str()) != 0) return lastError();
     unlistTemporaryName(listed);
-    temporaryPath.clear();
-    return true;
+    return 0;
 }
 
-bool OutputFile::rewind()
+void OutputFile::removeTemporary()
 {
-    if (failure != 0) return false;
-    return lseek(descriptor, 0, SEEK_SET) == 0 || failWith(errno);
-}
-
-bool OutputFile::read(unsigned char* data, size_t size, size_t& got)
-{
-    got = 0;
-    if (failure != 0) return false;
-    for (;;) {
-        const ssize_t done = ::read(descriptor, data, size);
-        if (done >= 0) {
-            got = static_cast<size_t>(done);
-            return true;
-        }
-        if (errno != EINTR) return failWith(errno);
-    }
-}
-
-void OutputFile::discard()
-{
-    if (descriptor >= 0) {
-        ::close(descriptor);
-        descriptor = -1;
-    }
-    if (!temporaryPath.empty()) {
-        unlink(temporaryPath.c_str());
-        unlistTemporaryName(listed);
-        temporaryPath.clear();
-    }
-    unnamed = false;
+    unlink(temporaryPath.c_str());
+    unlistTemporaryName(listed);
 }

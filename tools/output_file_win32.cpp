@@ -1,12 +1,12 @@
-// The output file on Windows: a fresh name beside the target (the output's folder) until
-// MoveFileExW puts the whole file in place, replacing what stood there; standard output's file is
-// made to delete itself on close in the temporary folder. The names are listed under one lock with
-// the steps that make, move and remove them, and opened shareable for deletion, so that Ctrl-C can
-// remove them all while they are still open.
+// The output file's system calls on Windows: a fresh name beside the target until MoveFileExW puts
+// the whole file in place over what stood there; standard output's file deletes itself on close.
+// The names are listed under one lock with the steps that make, move and remove them, and opened
+// shareable for deletion, so that Ctrl-C can remove them all while they are still open.
 #include "output_file.h"
 
+#include "output_file_names.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -80,17 +80,22 @@ int descriptorOf(HANDLE file)
     return static_cast<int>(reinterpret_cast<intptr_t>(file));
 }
 
-std::string temporaryNameFor(const std::string& path, unsigned attempt)
+// The count ReadFile and WriteFile take: a gigabyte at the most, as a DWORD on every build.
+DWORD chunkOf(size_t size)
 {
-    return path + ".tmp" + std::to_string(static_cast<unsigned long>(GetCurrentProcessId())) + "-" +
-           std::to_string(attempt);
+    return size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
 }
 
-// The temporary folder: TMPDIR as on POSIX systems when it is set, else the system's (TMP, TEMP).
+int lastError()
+{
+    return errnoFor(GetLastError());
+}
+
+// The temporary folder: TMPDIR's when it names one, else the system's (TMP, TEMP).
 std::wstring temporaryFolder()
 {
-    const char* folder = std::getenv("TMPDIR");
-    if (folder != nullptr && folder[0] != '\0') return widened(folder);
+    const std::string named = temporaryFolderNamed();
+    if (!named.empty()) return widened(named);
     wchar_t path[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, path);
     return length != 0 && length <= MAX_PATH ? std::wstring(path, length) : std::wstring(L".");
@@ -98,32 +103,18 @@ std::wstring temporaryFolder()
 
 } // namespace
 
-bool OutputFile::failWith(int error)
+int OutputFile::findTarget(const std::string& path, Found& found)
 {
-    if (failure == 0) failure = error != 0 ? error : EIO;
-    return false;
-}
-
-bool OutputFile::create(const std::string& outputPath)
-{
-    discard();
-    failure = 0;
-    notRegular = false;
-    unnamed = false;
-    anonymous = outputPath == "-";
-    if (anonymous) return createAnonymous();
-
-    target = outputPath;
+    target = path;
     const DWORD attributes = GetFileAttributesW(widened(target).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return failWith(EISDIR);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
-        notRegular = true;
-        return false;
-    }
-    return createBeside(std::string());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    found.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Found::folder
+                 : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? Found::other
+                                                              : Found::file;
+    return 0;
 }
 
-bool OutputFile::createAnonymous()
+int OutputFile::createAnonymous()
 {
     const std::wstring folder = temporaryFolder();
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -136,127 +127,108 @@ bool OutputFile::createAnonymous()
                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             descriptor = descriptorOf(file);
-            return true;
+            return 0;
         }
         if (GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    return failWith(errnoFor(GetLastError()));
+    return lastError();
 }
 
 // Beside the target, in its folder: a move within one volume replaces the file in one step.
-bool OutputFile::createBeside(const std::string&)
+int OutputFile::createBeside()
 {
     TemporaryNames& names = temporaryNames();
     std::lock_guard<std::mutex> guard(names.lock);
     HANDLE file = INVALID_HANDLE_VALUE;
     // CREATE_NEW: a fresh name never opens someone else's file.
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        temporaryPath = temporaryNameFor(target, attempt);
+        temporaryPath = nameBeside(target, static_cast<unsigned long>(GetCurrentProcessId()), attempt);
         file = CreateFileW(widened(temporaryPath).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
+        const int error = lastError();
         temporaryPath.clear();
-        return failWith(errnoFor(error));
+        return error;
     }
     descriptor = descriptorOf(file);
     names.names.insert(temporaryPath);
-    return true;
+    return 0;
 }
 
-bool OutputFile::write(const unsigned char* data, size_t size)
+// Nothing to take over: the new file has its folder's permissions, as any file made there.
+void OutputFile::takeOver(const Found&)
 {
-    if (failure != 0) return false;
-    while (size != 0) {
-        const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-        DWORD done = 0;
-        if (!WriteFile(handleOf(descriptor), data, chunk, &done, nullptr)) return failWith(errnoFor(GetLastError()));
-        if (done == 0) return failWith(EIO);
-        data += done;
-        size -= done;
-    }
-    return true;
 }
 
-void OutputFile::reserveSpace(uint64_t size)
+// Files are never made without a name here.
+int OutputFile::linkInPlace()
+{
+    return ENOTSUP;
+}
+
+int OutputFile::writeSome(const unsigned char* data, size_t size, size_t& done)
+{
+    DWORD written = 0;
+    if (!WriteFile(handleOf(descriptor), data, chunkOf(size), &written, nullptr)) return lastError();
+    done = written;
+    return 0;
+}
+
+int OutputFile::readSome(unsigned char* data, size_t size, size_t& got)
+{
+    DWORD done = 0;
+    if (!ReadFile(handleOf(descriptor), data, chunkOf(size), &done, nullptr)) return lastError();
+    got = done;
+    return 0;
+}
+
+int OutputFile::seekToStart()
+{
+    LARGE_INTEGER start;
+    start.QuadPart = 0;
+    return SetFilePointerEx(handleOf(descriptor), start, nullptr, FILE_BEGIN) ? 0 : lastError();
+}
+
+int OutputFile::makeEmpty()
+{
+    if (const int error = seekToStart()) return error;
+    return SetEndOfFile(handleOf(descriptor)) ? 0 : lastError();
+}
+
+void OutputFile::allocate(uint64_t size)
 {
     FILE_ALLOCATION_INFO allocation;
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-    if (descriptor != -1 && size <= static_cast<uint64_t>(INT64_MAX)) {
-        SetFileInformationByHandle(handleOf(descriptor), FileAllocationInfo, &allocation, sizeof allocation);
-    }
+    SetFileInformationByHandle(handleOf(descriptor), FileAllocationInfo, &allocation, sizeof allocation);
 }
 
-bool OutputFile::startOver()
+int OutputFile::closeFile()
 {
-    if (failure != 0) return false;
-    LARGE_INTEGER start;
-    start.QuadPart = 0;
-    if (!SetFilePointerEx(handleOf(descriptor), start, nullptr, FILE_BEGIN) || !SetEndOfFile(handleOf(descriptor))) {
-        return failWith(errnoFor(GetLastError()));
-    }
-    return true;
-}
-
-bool OutputFile::linkInPlace()
-{
-    return failWith(ENOTSUP);
+    return CloseHandle(handleOf(descriptor)) ? 0 : lastError();
 }
 
 // MOVEFILE_WRITE_THROUGH: the call returns once the file is moved on disk, so the name always holds
 // a whole file, the old or the new.
-bool OutputFile::putInPlace()
+int OutputFile::moveInPlace()
 {
-    if (failure != 0 || anonymous) return false;
-    const BOOL closed = CloseHandle(handleOf(descriptor));
-    descriptor = -1;
-    if (!closed) return failWith(errnoFor(GetLastError()));
     TemporaryNames& names = temporaryNames();
     std::lock_guard<std::mutex> guard(names.lock);
     if (!MoveFileExW(widened(temporaryPath).c_str(), widened(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return failWith(errnoFor(GetLastError()));
+        return lastError();
     }
     names.names.erase(temporaryPath);
-    temporaryPath.clear();
-    return true;
+    return 0;
 }
 
-bool OutputFile::rewind()
+void OutputFile::removeTemporary()
 {
-    if (failure != 0) return false;
-    LARGE_INTEGER start;
-    start.QuadPart = 0;
-    return SetFilePointerEx(handleOf(descriptor), start, nullptr, FILE_BEGIN) || failWith(errnoFor(GetLastError()));
-}
-
-bool OutputFile::read(unsigned char* data, size_t size, size_t& got)
-{
-    got = 0;
-    if (failure != 0) return false;
-    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    DWORD done = 0;
-    if (!ReadFile(handleOf(descriptor), data, chunk, &done, nullptr)) return failWith(errnoFor(GetLastError()));
-    got = done;
-    return true;
-}
-
-void OutputFile::discard()
-{
-    if (descriptor != -1) {
-        CloseHandle(handleOf(descriptor));
-        descriptor = -1;
-    }
-    if (!temporaryPath.empty()) {
-        TemporaryNames& names = temporaryNames();
-        std::lock_guard<std::mutex> guard(names.lock);
-        DeleteFileW(widened(temporaryPath).c_str());
-        names.names.erase(temporaryPath);
-        temporaryPath.clear();
-    }
-    unnamed = false;
+    TemporaryNames& names = temporaryNames();
+    std::lock_guard<std::mutex> guard(names.lock);
+    DeleteFileW(widened(temporaryPath).c_str());
+    names.names.erase(temporaryPath);
 }
 
 void endLeavingOnlyFinishedOutputs(int status)
