@@ -2,7 +2,7 @@
 // command line, for the leak checks: run it under valgrind or LeakSanitizer and every buffer a
 // reader, a failure or a store-over leaves behind must have been freed by the end.
 // Usage: brackwen_load_loop [--rounds N] [--verbose] FILE_OR_DIRECTORY...
-#include "error_box.h"
+#include "decoder_host.h"
 #include "ilbm_image.h"
 
 #include <algorithm>
@@ -20,8 +20,18 @@
 
 namespace {
 
-int boxesShown = 0;
-std::string lastBox;
+// The standard host with its boxes counted instead of shown, the last one's text kept.
+class CountingHost : public DecoderHost {
+public:
+    void showBox(const char* text, const char*, BoxIcon) override
+    {
+        ++shown;
+        last = text != nullptr ? text : "";
+    }
+
+    int shown = 0;
+    std::string last;
+};
 
 std::vector<std::string> collectFiles(const std::vector<std::string>& arguments)
 {
@@ -45,12 +55,6 @@ std::vector<std::string> collectFiles(const std::vector<std::string>& arguments)
 }
 
 } // namespace
-
-void showMessageBox(const char* text, const char*, BoxIcon)
-{
-    ++boxesShown;
-    lastBox = text != nullptr ? text : "";
-}
 
 int main(int argc, char** argv)
 {
@@ -84,8 +88,9 @@ int main(int argc, char** argv)
     size_t loads = 0;
     size_t succeeded = 0;
     size_t contractBroken = 0;
+    CountingHost host;
     {
-        IlbmImage image;
+        IlbmImage image(host);
         const std::string missing = exportDir + "/missing.iff";
         for (int round = 0; round < rounds; ++round) {
             // Odd rounds: palette.dat is a directory, so every export that gets that far fails.
@@ -95,8 +100,8 @@ int main(int argc, char** argv)
             } else {
                 rmdir("palette.dat");
             }
-            boxesShown = 0;
-            if (image.loadFile(missing.c_str()) || boxesShown != 1) {
+            host.shown = 0;
+            if (image.loadFile(missing.c_str()) || host.shown != 1) {
                 ++contractBroken;
                 std::fprintf(stderr, "%s: a missing file did not fail with one box\n", missing.c_str());
             }
@@ -106,25 +111,25 @@ int main(int argc, char** argv)
                 if ((i + static_cast<size_t>(round)) % 2 == 0) {
                     image.release();
                 }
-                boxesShown = 0;
-                lastBox.clear();
+                host.shown = 0;
+                host.last.clear();
                 const bool loaded = image.loadFile(files[i].c_str());
                 ++loads;
                 succeeded += loaded ? 1 : 0;
-                if (loaded != (boxesShown == 0) || boxesShown > 1) {
+                if (loaded != (host.shown == 0) || host.shown > 1) {
                     ++contractBroken;
                     std::fprintf(stderr, "%s: loadFile %s after %d boxes\n", files[i].c_str(),
-                                 loaded ? "true" : "false", boxesShown);
+                                 loaded ? "true" : "false", host.shown);
                 }
                 if (verbose && round == 0) {
                     std::fprintf(stderr, "%-60s %s %s\n", files[i].c_str(), loaded ? "true " : "false",
-                                 lastBox.c_str());
+                                 host.last.c_str());
                 }
                 (void)image.exportPalette();
             }
         }
         // A record destroyed while it still holds a picture.
-        IlbmImage second;
+        IlbmImage second(host);
         if (!files.empty()) {
             (void)second.loadFile(files.front().c_str());
         }

@@ -1,9 +1,6 @@
 // Hostile sizes and damaged files through the whole load: headers asking for more memory than a
 // buffer may hold, tiny files claiming huge lengths, and every single-byte damage and truncation
 // of a few valid pictures. Each must end with a clean true or false and its one box.
-#include "allocation.h"
-#include "allocation_ceiling.h"
-#include "error_box_recorder.h"
 #include "ilbm_builder.h"
 #include "picture_fixtures.h"
 #include "test_environment.h"
@@ -11,13 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,34 +19,6 @@ Bytes repeated(uint8_t value, size_t count) { return Bytes(count, value); }
 // The test pictures' pixels: x of row y has the index (x + 3y), cut to the planes there are.
 uint64_t diagonalRamp(uint32_t x, uint32_t y) { return x + 3 * y; }
 
-// Standard output to /dev/null while many loads run; gtest's own output is not written meanwhile.
-class TraceSilenced {
-public:
-    TraceSilenced()
-    {
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            close(null);
-        }
-    }
-    ~TraceSilenced()
-    {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, STDOUT_FILENO);
-            close(saved_);
-        }
-    }
-    TraceSilenced(const TraceSilenced&) = delete;
-    TraceSilenced& operator=(const TraceSilenced&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
 struct OutcomeCase {
     const char* name;
     Bytes file;
@@ -61,12 +26,15 @@ struct OutcomeCase {
     const char* box;  // nullptr: no box
 };
 
-void expectOutcome(const OutcomeCase& c, const TempDir& dir)
+// Loads c's file into a fresh record of host, from memory unless dir is given: then from a file
+// written in it.
+void expectOutcome(const OutcomeCase& c, RecordingHost& host, const TempDir* dir = nullptr)
 {
     SCOPED_TRACE(c.name);
-    const std::string path = IlbmBuilder::writeFile(dir.file("case.iff"), c.file);
-    IlbmImage image;
-    const LoadOutcome outcome = loadCaptured(image, path);
+    IlbmImage image(host);
+    const LoadOutcome outcome = dir != nullptr
+                                    ? loadCaptured(image, c.file, PictureRoute::File, dir->file("case.iff"))
+                                    : loadCaptured(image, c.file);
     EXPECT_EQ(outcome.result, c.result);
     if (c.box == nullptr) {
         EXPECT_TRUE(outcome.boxes.empty()) << "first box: " << outcome.boxes.front().text;
@@ -84,7 +52,6 @@ const char* const CMAP_ALLOCATION = "Couldn't allocate memory for the Colour Map
 
 TEST(ResourceLimits, BuffersBeyondTheLimitTakeTheAllocationFailure)
 {
-    TempDir dir;
     const OutcomeCase cases[] = {
         {"65535 x 65535 x 24 planes, plain: the RGB picture is too big",
          IlbmBuilder().bmhd({65535, 65535, 0, 0, 24, 0, 0}).body(repeated(0xA5, 16)).bytes(), false,
@@ -106,62 +73,62 @@ TEST(ResourceLimits, BuffersBeyondTheLimitTakeTheAllocationFailure)
         {"plain BODY claiming 4294967295 bytes",
          IlbmBuilder().bmhd({}).chunk("BODY", repeated(0, 4), 0xFFFFFFFFu).bytes(), false, PLAIN_ALLOCATION},
     };
+    RecordingHost host;
     for (const OutcomeCase& c : cases) {
-        expectOutcome(c, dir);
+        expectOutcome(c, host);
     }
 }
 
 TEST(ResourceLimits, FailedAllocationLeavesNoPicture)
 {
-    TempDir dir;
-    const std::string path = IlbmBuilder()
-                                 .bmhd({65535, 65535, 0, 0, 24, 0, 0})
-                                 .body(repeated(0, 16))
-                                 .write(dir.file("huge.iff"));
-    IlbmImage image;
-    const LoadOutcome outcome = loadCaptured(image, path);
+    const Bytes file = IlbmBuilder().bmhd({65535, 65535, 0, 0, 24, 0, 0}).body(repeated(0, 16)).bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    const LoadOutcome outcome = loadCaptured(image, file);
     EXPECT_FALSE(outcome.result);
     EXPECT_FALSE(image.isLoaded());
     EXPECT_EQ(image.rgbData, nullptr);
     EXPECT_EQ(outcome.trace.find("converted to 24-bit"), std::string::npos);
 }
 
-// The library's ceiling reaches every allocation of a load, so failures that need gigabytes in
-// earnest run on small files: the reader's buffer, a body, and the conversion's working rows once
-// the picture itself was had. Lifting the ceiling lets the same file load.
+// The host's limit reaches every allocation of a load, so failures that need gigabytes in earnest
+// run on small files: the reader's buffer (only a file has one of its own), a body, and the
+// conversion's working rows once the picture itself was had. Lifting the limit lets the same file
+// load.
 TEST(ResourceLimits, CeilingReachesEveryAllocation)
 {
     TempDir dir;
     struct CeilingCase {
-        OutcomeCase limited;  // the load under the ceiling
-        size_t ceiling;
+        OutcomeCase limited;  // the load under the limit
+        uint64_t ceiling;
         const char* unlimitedBox;  // the same file without it; nullptr: it loads
+        bool fromFile;
     };
     // 32768 x 1 x 1: an RGB picture of 98304 bytes, working rows of 3 x 32768 + 4096 bytes.
     const Bytes wideRow = IlbmBuilder().bmhd({32768, 1, 0, 0, 1, 0, 0}).cmap(rampColourMap(2)).body(repeated(0x5A, 4096)).bytes();
     const CeilingCase cases[] = {
-        {{"the reader's buffer", wideRow, false, "Failed to open the Amiga IFF file!"}, 1000, nullptr},
+        {{"the reader's buffer", wideRow, false, "Failed to open the Amiga IFF file!"}, 1000, nullptr, true},
         {{"a plain body", IlbmBuilder().bmhd({}).chunk("BODY", repeated(0, 4), 200000).bytes(), false, PLAIN_ALLOCATION},
-         100000, "Unable to load the IFF image data into allocated RAM!"},
-        {{"the working rows after the picture", wideRow, false, RGB_ALLOCATION}, 100000, nullptr},
+         100000, "Unable to load the IFF image data into allocated RAM!", false},
+        {{"the working rows after the picture", wideRow, false, RGB_ALLOCATION}, 100000, nullptr, false},
     };
     for (const CeilingCase& c : cases) {
-        {
-            const AllocationCeiling ceiling(c.ceiling);
-            AllocationCeiling::resetRefusals();
-            expectOutcome(c.limited, dir);
-            EXPECT_EQ(AllocationCeiling::refusals(), 1u) << c.limited.name;
-        }
+        const TempDir* fileDir = c.fromFile ? &dir : nullptr;
+        RecordingHost limited(c.ceiling);
+        expectOutcome(c.limited, limited, fileDir);
+        EXPECT_EQ(limited.refusals(), 1u) << c.limited.name;
         OutcomeCase unlimited = c.limited;
         unlimited.result = c.unlimitedBox == nullptr;
         unlimited.box = c.unlimitedBox;
-        expectOutcome(unlimited, dir);
+        RecordingHost unlimitedHost;
+        expectOutcome(unlimited, unlimitedHost, fileDir);
+        EXPECT_EQ(unlimitedHost.refusals(), 0u) << c.limited.name;
     }
     {
         SCOPED_TRACE("no picture is left when the working rows fail");
-        const AllocationCeiling ceiling(100000);
-        IlbmImage image;
-        const LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("wide.iff"), wideRow));
+        RecordingHost host(100000);
+        IlbmImage image(host);
+        const LoadOutcome outcome = loadCaptured(image, wideRow);
         EXPECT_FALSE(outcome.result);
         EXPECT_FALSE(image.isLoaded());
         EXPECT_EQ(image.rgbWidth, 0u);
@@ -169,46 +136,42 @@ TEST(ResourceLimits, CeilingReachesEveryAllocation)
     }
 }
 
-// Large freed buffers may be kept for the next allocation of about their size: the ceiling still
+// A host may keep large freed buffers for the next allocation of about their size: the limit still
 // comes first, a cleared buffer is still all zeros, and a picture decoded into the blocks of a
 // larger, brighter one keeps none of its bytes.
 TEST(ResourceLimits, ReusedLargeBuffersKeepTheRules)
 {
     const size_t large = size_t{5} << 20;
-    unsigned char* written = allocateBuffer(large);
+    RecordingHost host;
+    unsigned char* written = host.allocateBuffer(large);
     ASSERT_NE(written, nullptr);
     std::memset(written, 0xAB, large);
-    freeBuffer(written);
-    unsigned char* cleared = allocateClearedBuffer(large);
+    host.freeBuffer(written);
+    unsigned char* cleared = host.allocateClearedBuffer(large);
     ASSERT_NE(cleared, nullptr);
     EXPECT_EQ(std::count(cleared, cleared + large, 0), static_cast<std::ptrdiff_t>(large));
-    freeBuffer(cleared);
+    host.freeBuffer(cleared);
 
-    freeBuffer(allocateBuffer(large));
-    {
-        const AllocationCeiling ceiling(large - 1);
-        AllocationCeiling::resetRefusals();
-        EXPECT_EQ(allocateBuffer(large), nullptr);
-        EXPECT_EQ(AllocationCeiling::refusals(), 1u);
-    }
+    host.freeBuffer(host.allocateBuffer(large));
+    host.setLimit(large - 1);
+    host.resetRefusals();
+    EXPECT_EQ(host.allocateBuffer(large), nullptr);
+    EXPECT_EQ(host.refusals(), 1u);
+    host.setLimit(MAX_BUFFER_BYTES);
 
     // 1408 x 1024 x 24 planes: a body and a picture of 4.1 MiB each.
-    TempDir dir;
-    const std::string bright = IlbmBuilder()
-                                   .bmhd({1408, 1024, 0, 0, 24, 0, 0})
-                                   .body(repeated(0xFF, size_t{1408} / 8 * 24 * 1024))
-                                   .write(dir.file("bright.iff"));
-    const std::string oneRow = IlbmBuilder()
-                                   .bmhd({1408, 1000, 0, 0, 24, 0, 0})
-                                   .body(repeated(0, size_t{1408} / 8 * 24))
-                                   .write(dir.file("one-row.iff"));
-    const TraceSilenced silenced;
+    const Bytes bright = IlbmBuilder()
+                             .bmhd({1408, 1024, 0, 0, 24, 0, 0})
+                             .body(repeated(0xFF, size_t{1408} / 8 * 24 * 1024))
+                             .bytes();
+    const Bytes oneRow =
+        IlbmBuilder().bmhd({1408, 1000, 0, 0, 24, 0, 0}).body(repeated(0, size_t{1408} / 8 * 24)).bytes();
     {
-        IlbmImage image;
-        ASSERT_TRUE(image.loadFile(bright.c_str()));
+        IlbmImage image(host);
+        ASSERT_TRUE(loadCaptured(image, bright).result);
     }
-    IlbmImage image;
-    ASSERT_TRUE(image.loadFile(oneRow.c_str()));
+    IlbmImage image(host);
+    ASSERT_TRUE(loadCaptured(image, oneRow).result);
     const Bytes rgb = rgbBytes(image);
     ASSERT_EQ(rgb.size(), size_t{1408} * 3 * 1000);
     EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), static_cast<std::ptrdiff_t>(rgb.size()));
@@ -216,7 +179,6 @@ TEST(ResourceLimits, ReusedLargeBuffersKeepTheRules)
 
 TEST(ResourceLimits, TinyFilesClaimingHugeLengthsEnd)
 {
-    TempDir dir;
     Bytes zeroLengthChunks;
     for (int i = 0; i < 1000; ++i) {
         appendId(zeroLengthChunks, "XTRA");
@@ -251,8 +213,9 @@ TEST(ResourceLimits, TinyFilesClaimingHugeLengthsEnd)
          IlbmBuilder().bmhd({65535, 16000, 0, 0, 8, 0, 1}).chunk("BODY", {0x7F, 1, 2}, 200, false).bytes(), false,
          "Unable to read a RAW byte into pack_buffer!"},
     };
+    RecordingHost host;
     for (const OutcomeCase& c : cases) {
-        expectOutcome(c, dir);
+        expectOutcome(c, host);
     }
 }
 
@@ -305,30 +268,27 @@ TEST(RobustnessSweep, EveryDamagedByteAndTruncationEndsCleanly)
     CurrentDirGuard inPrivateDir(dir.path());  // palette.dat lands here
     // A damaged length byte can ask for a gigabyte, which would be zero-filled or exported entry
     // by entry; failing such allocations keeps the sweep quick and exercises the same paths.
-    const AllocationCeiling ceiling(size_t{1} << 20);
-    const std::string path = dir.file("damaged.iff");
+    RecordingHost host(uint64_t{1} << 20);
     for (const Fixture& fixture : fixtures) {
         SCOPED_TRACE(fixture.name);
         std::vector<std::string> broken;
         size_t loaded = 0;
         const std::vector<Bytes> copies = damagedCopies(fixture.file);
         {
-            TraceSilenced silenced;
-            IlbmImage image;
+            IlbmImage image(host);
             for (size_t k = 0; k < copies.size(); ++k) {
-                IlbmBuilder::writeFile(path, copies[k]);
                 image.release();
-                errorBoxRecorder::clear();
-                const bool result = image.loadFile(path.c_str());
-                const size_t loadBoxes = errorBoxRecorder::boxes().size();
+                host.clear();
+                const bool result = image.loadBytes(copies[k].data(), copies[k].size(), MEMORY_PICTURE_NAME);
+                const size_t loadBoxes = host.boxes.size();
                 loaded += result ? 1 : 0;
                 if (result ? loadBoxes != 0 : loadBoxes != 1) {
                     broken.push_back("copy " + std::to_string(k) + ": loadFile " + (result ? "true" : "false") +
                                      " after " + std::to_string(loadBoxes) + " boxes");
                 }
-                errorBoxRecorder::clear();
+                host.clear();
                 const bool exported = image.exportPalette();
-                const size_t exportBoxes = errorBoxRecorder::boxes().size();
+                const size_t exportBoxes = host.boxes.size();
                 if (exported ? exportBoxes != 0 : exportBoxes != 1) {
                     broken.push_back("copy " + std::to_string(k) + ": exportPalette " +
                                      (exported ? "true" : "false") + " after " + std::to_string(exportBoxes) +
@@ -338,8 +298,8 @@ TEST(RobustnessSweep, EveryDamagedByteAndTruncationEndsCleanly)
         }
         EXPECT_TRUE(broken.empty()) << broken.size() << " broken, first: " << broken.front();
         // The undamaged fixture loads, so the sweep really starts from a valid picture.
-        IlbmImage image;
-        const LoadOutcome original = loadCaptured(image, IlbmBuilder::writeFile(path, fixture.file));
+        IlbmImage image(host);
+        const LoadOutcome original = loadCaptured(image, fixture.file);
         EXPECT_TRUE(original.result);
         EXPECT_TRUE(image.isLoaded());
         EXPECT_GT(loaded, 0u);

@@ -69,8 +69,9 @@ struct LoadOutcome {
     std::vector<RecordedBox> boxes;
 };
 
-// The recording host a test's record was made with; a test that forgot it fails here.
-inline RecordingHost& recordingHostOf(IlbmImage& image)
+// The recording host a test's record was made with; a test that forgot it fails here. The record
+// may be const: its host is not part of it.
+inline RecordingHost& recordingHostOf(const IlbmImage& image)
 {
     static RecordingHost unrecorded;
     RecordingHost* host = dynamic_cast<RecordingHost*>(&image.host());
@@ -105,6 +106,28 @@ inline LoadOutcome loadCaptured(IlbmImage& image, const std::string& path)
 inline LoadOutcome loadCaptured(IlbmImage& image, const Bytes& bytes, const char* name = MEMORY_PICTURE_NAME)
 {
     return recordLoad(image, [&] { return image.loadBytes(bytes.data(), bytes.size(), name); });
+}
+
+// The two ways a test picture reaches the walk: bytes in memory, or a file written for it, where the
+// reader has a buffer of its own to refill and a stream to seek.
+enum class PictureRoute { Memory, File };
+
+inline const char* routeName(PictureRoute route)
+{
+    return route == PictureRoute::File ? "from a file" : "from memory";
+}
+
+// What the trace calls a picture loaded by route: path for a file, MEMORY_PICTURE_NAME otherwise.
+inline std::string tracedName(PictureRoute route, const std::string& path)
+{
+    return route == PictureRoute::File ? path : MEMORY_PICTURE_NAME;
+}
+
+// bytes loaded by route, the file (if any) written at path first.
+inline LoadOutcome loadCaptured(IlbmImage& image, const Bytes& bytes, PictureRoute route, const std::string& path)
+{
+    if (route == PictureRoute::File) return loadCaptured(image, IlbmBuilder::writeFile(path, bytes));
+    return loadCaptured(image, bytes);
 }
 
 inline std::vector<std::string> splitLines(const std::string& text)

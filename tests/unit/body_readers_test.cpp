@@ -16,7 +16,6 @@ Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 TEST(ByteRun1, UnpackedSizeFromTheHeader)
 {
-    TempDir dir;
     struct Case {
         const char* name;
         BmhdChunk h;
@@ -31,9 +30,10 @@ TEST(ByteRun1, UnpackedSizeFromTheHeader)
         SCOPED_TRACE(c.name);
         Bytes plain(c.size);
         for (size_t i = 0; i < c.size; ++i) plain[i] = uint8_t(i * 31 + 1);
-        std::string path = IlbmBuilder().bmhd(c.h).packedBody(plain).write(dir.file("size.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+        const Bytes file = IlbmBuilder().bmhd(c.h).packedBody(plain).bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         ASSERT_TRUE(outcome.result) << outcome.trace;
         EXPECT_EQ(image.bodySize, c.size);
         EXPECT_EQ(bodyBytes(image), plain);
@@ -44,7 +44,6 @@ TEST(ByteRun1, UnpackedSizeFromTheHeader)
 // 16 x 130 x 1 plane: S = 260. Each stream is followed by a literal filler up to S.
 TEST(ByteRun1, ControlBytes)
 {
-    TempDir dir;
     Bytes literal128;
     for (int i = 0; i < 128; ++i) literal128.push_back(uint8_t(i + 100));
     struct Case {
@@ -74,9 +73,10 @@ TEST(ByteRun1, ControlBytes)
             }
             filler -= n;
         }
-        std::string path = IlbmBuilder().bmhd(bitmapHeader(16, 130, 1, 1)).body(stream).write(dir.file("control.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+        const Bytes file = IlbmBuilder().bmhd(bitmapHeader(16, 130, 1, 1)).body(stream).bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         ASSERT_TRUE(outcome.result) << outcome.trace;
         EXPECT_EQ(bodyBytes(image), expected);
     }
@@ -86,7 +86,6 @@ TEST(ByteRun1, ControlBytes)
 // behind the BODY, so the unpacker must have read the whole run from the file.
 TEST(ByteRun1, LastRunCrossingSReadsAllAndStoresWhatFits)
 {
-    TempDir dir;
     struct Case {
         const char* name;
         Bytes stream;
@@ -96,13 +95,14 @@ TEST(ByteRun1, LastRunCrossingSReadsAllAndStoresWhatFits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = IlbmBuilder()
+        const Bytes file = IlbmBuilder()
                                .bmhd(bitmapHeader(16, 1, 2, 1))
                                .body(c.stream)
                                .chunk("NEXT", Bytes{0, 0})
-                               .write(dir.file("cross.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+                               .bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         ASSERT_TRUE(outcome.result) << outcome.trace;
         ASSERT_EQ(image.bodySize, 4u);
         Bytes expected = c.stream[2] == 0x09 ? Bytes{0xAA, 1, 2, 3} : Bytes{0xAA, 1, 1, 1};
@@ -114,13 +114,13 @@ TEST(ByteRun1, LastRunCrossingSReadsAllAndStoresWhatFits)
 
 TEST(ByteRun1, PackedDataLongerThanSLeaveTheRestToTheWalk)
 {
-    TempDir dir;
     // S = 4 unpacked from the first 5 bytes; the other 8 bytes of the BODY read as a chunk.
     Bytes body{0x03, 1, 2, 3, 4, 'E', 'X', 'T', 'R', 0, 0, 0, 0};
     body.push_back(0);  // makes the BODY even, so no pad byte is skipped behind the unpacker
-    std::string path = IlbmBuilder().bmhd(bitmapHeader(16, 1, 2, 1)).body(body).write(dir.file("long.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+    const Bytes file = IlbmBuilder().bmhd(bitmapHeader(16, 1, 2, 1)).body(body).bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     // The walk reads EXTR (length 0) from inside the BODY; the stray byte behind it lies past
     // the FORM length's bound and is ignored.
     EXPECT_TRUE(outcome.result) << outcome.trace;
@@ -131,7 +131,6 @@ TEST(ByteRun1, PackedDataLongerThanSLeaveTheRestToTheWalk)
 
 TEST(ByteRun1, PackedDataShorterThanSReadOnIntoTheFile)
 {
-    TempDir dir;
     {
         SCOPED_TRACE("the bytes behind fill S");
         // The BODY holds 2 of S = 4 bytes; the next "chunk" header supplies the rest as runs.
@@ -146,8 +145,9 @@ TEST(ByteRun1, PackedDataShorterThanSReadOnIntoTheFile)
         file[5] = uint8_t(formLength >> 16);
         file[6] = uint8_t(formLength >> 8);
         file[7] = uint8_t(formLength);
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("short.iff"), file));
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         // After the unpacker the walk skips one more byte (the BODY's length 3 is odd), so the
         // next id is read from "AIL" plus a zero (the text "AIL"), with the length 0 behind it.
         EXPECT_EQ(bodyBytes(image), (Bytes{7, 8, 'x', 'y'}));
@@ -157,9 +157,10 @@ TEST(ByteRun1, PackedDataShorterThanSReadOnIntoTheFile)
     }
     {
         SCOPED_TRACE("the file ends first");
-        std::string path = IlbmBuilder().bmhd(bitmapHeader(16, 4, 2, 1)).body(Bytes{0x02, 7, 8, 9}).write(dir.file("end.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+        const Bytes file = IlbmBuilder().bmhd(bitmapHeader(16, 4, 2, 1)).body(Bytes{0x02, 7, 8, 9}).bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         EXPECT_FALSE(outcome.result);
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].text, "Unable to read one of the compressed bytes!");
@@ -174,10 +175,9 @@ TEST(ByteRun1, PackedDataShorterThanSReadOnIntoTheFile)
 TEST(ByteRun1, NothingIsReadOnceTheCountIsReached)
 {
     // Long enough behind the runs that the unpacker takes its buffered path up to the end.
-    TempDir dir;
     Bytes file{0x01, 7, 8, 0x80, 0x80, 0x00, 9};
     file.resize(file.size() + 300, 0x80);
-    const std::string path = IlbmBuilder::writeFile(dir.file("runs.bin"), file);
+    RecordingHost host;
     struct Case {
         const char* name;
         size_t count;
@@ -191,8 +191,8 @@ TEST(ByteRun1, NothingIsReadOnceTheCountIsReached)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileReader reader;
-        ASSERT_TRUE(reader.open(path.c_str()));
+        FileReader reader(host);
+        ASSERT_TRUE(reader.openBytes(file.data(), file.size()));
         std::vector<unsigned char> out(c.capacity, 0xEE);
         ByteRun1Unpacker unpacker;
         ASSERT_TRUE(unpacker.unpack(reader, out.data(), c.count, c.capacity));
@@ -203,8 +203,8 @@ TEST(ByteRun1, NothingIsReadOnceTheCountIsReached)
     }
     {
         SCOPED_TRACE("a row at a time stops where one call does");
-        FileReader reader;
-        ASSERT_TRUE(reader.open(path.c_str()));
+        FileReader reader(host);
+        ASSERT_TRUE(reader.openBytes(file.data(), file.size()));
         unsigned char row[1 + BYTE_RUN1_SLACK];
         ByteRun1Unpacker unpacker;
         for (int i = 0; i < 3; ++i) {
@@ -218,13 +218,13 @@ TEST(ByteRun1, NothingIsReadOnceTheCountIsReached)
 
 TEST(PlainBody, EveryCompressionButOneIsReadPlain)
 {
-    TempDir dir;
     for (uint8_t compression : {uint8_t(0), uint8_t(2), uint8_t(3), uint8_t(255)}) {
         SCOPED_TRACE("compression " + std::to_string(compression));
         Bytes body{0x80, 0x01, 0xFF, 0x7F, 0x00};
-        std::string path = IlbmBuilder().bmhd(bitmapHeader(16, 1, 2, compression)).body(body).write(dir.file("plain.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+        const Bytes file = IlbmBuilder().bmhd(bitmapHeader(16, 1, 2, compression)).body(body).bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         ASSERT_TRUE(outcome.result);
         EXPECT_EQ(bodyBytes(image), body);
         EXPECT_NE(outcome.trace.find("IFF image data has been successfully read!! \n"), std::string::npos);
@@ -234,15 +234,15 @@ TEST(PlainBody, EveryCompressionButOneIsReadPlain)
 
 TEST(PlainBody, EmptyBodyConvertsNoRowAndSucceeds)
 {
-    TempDir dir;
-    std::string path = IlbmBuilder()
+    const Bytes file = IlbmBuilder()
                            .bmhd(bitmapHeader(5, 3, 2, 0))
                            .cmap(Bytes{9, 9, 9, 8, 8, 8, 7, 7, 7, 6, 6, 6})
                            .body({})
                            .chunk("TAIL", Bytes{0, 0})  // a last chunk of length 0 would never be read
-                           .write(dir.file("empty.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+                           .bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(image.bodySize, 0u);
     ASSERT_TRUE(image.isLoaded());
@@ -255,11 +255,11 @@ TEST(PlainBody, EmptyBodyConvertsNoRowAndSucceeds)
 
 TEST(Body, AllocationFailureLeavesNoBody)
 {
-    TempDir dir;
     Bytes file = IlbmBuilder().bmhd(bitmapHeader(16, 1, 1, 0)).body(Bytes{1, 2}).formLength(200).raw(text("BODY")).bytes();
     appendBigEndian32(file, 0xFFFFFFF0);
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("alloc.iff"), file));
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     EXPECT_FALSE(outcome.result);
     ASSERT_EQ(outcome.boxes.size(), 1u);
     EXPECT_EQ(outcome.boxes[0].text, "Couldn't allocate RAM for the IFF image data!");
@@ -277,14 +277,12 @@ namespace {
 // BODY's own bytes, one further for the odd length.
 TEST(ByteRun1, ZeroUnpackedSizeReadsNothing)
 {
-    TempDir dir;
-    IlbmImage image;
-    ASSERT_FALSE(loadCaptured(image, IlbmBuilder().bmhd(bitmapHeader(0, 3, 2, 1)).write(dir.file("broken.iff"))).result);
+    RecordingHost host;
+    IlbmImage image(host);
+    ASSERT_FALSE(loadCaptured(image, IlbmBuilder().bmhd(bitmapHeader(0, 3, 2, 1)).bytes()).result);
     image.release();
-    std::string path = IlbmBuilder()
-                           .body({0x00, 'X', 'Y', 'Z', 'W', 0, 0, 0, 0})
-                           .write(dir.file("zero.iff"));
-    LoadOutcome outcome = loadCaptured(image, path);
+    const Bytes file = IlbmBuilder().body({0x00, 'X', 'Y', 'Z', 'W', 0, 0, 0, 0}).bytes();
+    LoadOutcome outcome = loadCaptured(image, file);
     EXPECT_TRUE(outcome.result);
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_EQ(image.bodySize, 0u);

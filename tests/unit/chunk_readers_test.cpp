@@ -24,13 +24,13 @@ std::vector<std::string> linesFrom(const std::string& trace, const std::string& 
 
 TEST(BmhdChunk, StandardHeaderTracesItsThirteenFields)
 {
-    TempDir dir;
     BmhdChunk h = bitmapHeader(320, 256, 5, 1);
     h.xAspect = 44;
     h.yAspect = 44;
-    std::string path = IlbmBuilder().bmhd(h).write(dir.file("header.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+    const Bytes file = IlbmBuilder().bmhd(h).bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     ASSERT_TRUE(outcome.result);
     const std::vector<std::string> expected = {
         "IFF Width = 320",          "IFF Height = 256",       "IFF X Position = 0",
@@ -44,7 +44,6 @@ TEST(BmhdChunk, StandardHeaderTracesItsThirteenFields)
 
 TEST(BmhdChunk, SixteenBitFieldsReadWithoutSign)
 {
-    TempDir dir;
     BmhdChunk h = bitmapHeader(0xFFFF, 1, 1);
     h.x = 0xFFFF;
     h.y = 0x8001;
@@ -54,9 +53,10 @@ TEST(BmhdChunk, SixteenBitFieldsReadWithoutSign)
     h.masking = 255;
     h.pad = 255;
     h.xAspect = 255;
-    std::string path = IlbmBuilder().bmhd(h).write(dir.file("unsigned.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+    const Bytes file = IlbmBuilder().bmhd(h).bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     ASSERT_TRUE(outcome.result);
     std::vector<std::string> lines = linesFrom(outcome.trace, "IFF Width = 65535", 13);
     ASSERT_EQ(lines.size(), 13u) << outcome.trace;
@@ -74,7 +74,6 @@ TEST(BmhdChunk, SixteenBitFieldsReadWithoutSign)
 
 TEST(BmhdChunk, FailedCheckKeepsTheValuesAndWritesNoFieldLine)
 {
-    TempDir dir;
     struct Case {
         const char* name;
         BmhdChunk h;
@@ -87,9 +86,10 @@ TEST(BmhdChunk, FailedCheckKeepsTheValuesAndWritesNoFieldLine)
         SCOPED_TRACE(c.name);
         BmhdChunk h = c.h;
         h.pageWidth = 1234;
-        std::string path = IlbmBuilder().bmhd(h).write(dir.file("check.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+        const Bytes file = IlbmBuilder().bmhd(h).bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         EXPECT_FALSE(outcome.result);
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].text, "Width, Height or Bitplane bytes are possibly corrupted!");
@@ -104,17 +104,17 @@ TEST(BmhdChunk, FailedCheckKeepsTheValuesAndWritesNoFieldLine)
 // Each row is 3 x width + width mod 4 bytes; the RGB size in the trace shows it.
 TEST(BmhdChunk, RowPadFollowsTheWidth)
 {
-    TempDir dir;
     const std::pair<uint16_t, uint32_t> cases[] = {{320, 960}, {321, 964}, {322, 968}, {323, 972}, {1, 4}, {2, 8}, {3, 12}};
     for (const auto& [width, stride] : cases) {
         SCOPED_TRACE("width " + std::to_string(width));
         uint32_t planeRow = (width + 15u) / 16u * 2u;
-        std::string path = IlbmBuilder()
+        const Bytes file = IlbmBuilder()
                                .bmhd(bitmapHeader(width, 2, 1))
                                .body(Bytes(2 * planeRow, 0))
-                               .write(dir.file("pad.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+                               .bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         ASSERT_TRUE(outcome.result);
         EXPECT_EQ(image.rgbRowStride(), stride);
         EXPECT_NE(outcome.trace.find("IFF 24-bit Image Size = " + std::to_string(2 * stride) + " bytes\n"),
@@ -125,20 +125,20 @@ TEST(BmhdChunk, RowPadFollowsTheWidth)
 // The reader takes 20 bytes whatever the chunk declares; the walk goes on behind them.
 TEST(BmhdChunk, DeclaredLengthOtherThan20)
 {
-    TempDir dir;
     Bytes h = bitmapHeader(4, 1, 1).bytes();
     {
         SCOPED_TRACE("declares 22: the next id starts at the header's byte 20");
         Bytes data = h;
         data.push_back('A');
         data.push_back('B');
-        std::string path = IlbmBuilder()
+        const Bytes file = IlbmBuilder()
                                .formLength(48)
                                .chunk("BMHD", data)
                                .raw(Bytes{'C', 'D', 0, 0, 0, 0})
-                               .write(dir.file("bmhd22.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+                               .bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         EXPECT_TRUE(outcome.result);
         EXPECT_FALSE(linesFrom(outcome.trace, "IFF File Position = 40", 2).empty()) << outcome.trace;
         EXPECT_EQ(linesFrom(outcome.trace, "IFF File Position = 40", 2).back(), "IFF Chunk = ABCD");
@@ -147,13 +147,14 @@ TEST(BmhdChunk, DeclaredLengthOtherThan20)
         SCOPED_TRACE("declares 21: the pad skip lands one byte before the real next header");
         Bytes data = h;
         data.push_back('Q');
-        std::string path = IlbmBuilder()
+        const Bytes file = IlbmBuilder()
                                .formLength(42)
                                .chunk("BMHD", data, std::nullopt, false)
                                .raw(Bytes{'Z', 'O', 'N', 'E', 0, 0, 0, 0, 0xEE})
-                               .write(dir.file("bmhd21.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+                               .bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         EXPECT_TRUE(outcome.result);
         EXPECT_NE(outcome.trace.find("WARNING: This chunk is an odd length. A pad byte will be added!"), std::string::npos);
         std::vector<std::string> lines = linesFrom(outcome.trace, "IFF File Position = 41", 2);
@@ -164,7 +165,6 @@ TEST(BmhdChunk, DeclaredLengthOtherThan20)
 
 TEST(ColourMap, LengthsGiveWholeEntries)
 {
-    TempDir dir;
     struct Case {
         uint32_t length;
         uint32_t colours;
@@ -173,12 +173,13 @@ TEST(ColourMap, LengthsGiveWholeEntries)
         SCOPED_TRACE("CMAP of " + std::to_string(c.length) + " bytes");
         Bytes data(c.length);
         for (uint32_t i = 0; i < c.length; ++i) data[i] = uint8_t(i * 13 + 5);
-        std::string path = IlbmBuilder()
+        const Bytes file = IlbmBuilder()
                                .cmap(data)
                                .chunk("NEXT", Bytes{1, 2})
-                               .write(dir.file("cmap.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+                               .bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         ASSERT_TRUE(outcome.result);
         EXPECT_EQ(image.getAttribute("numColours"), int32_t(c.colours));
         EXPECT_EQ(colourMapBytes(image), Bytes(data.begin(), data.begin() + 3 * c.colours));
@@ -194,14 +195,14 @@ TEST(ColourMap, LengthsGiveWholeEntries)
 
 TEST(ColourMap, FailuresLeaveTheCountAndWhatWasRead)
 {
-    TempDir dir;
     {
         SCOPED_TRACE("short read keeps the new count and the bytes that arrived");
         Bytes file = IlbmBuilder().cmap(rampColourMap(2)).formLength(100).raw(text("CMAP")).bytes();
         appendBigEndian32(file, 30);
         file.insert(file.end(), {0xA1, 0xA2, 0xA3, 0xA4});
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("short.iff"), file));
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         EXPECT_FALSE(outcome.result);
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].text, "Unable to read the ILBM file's Colour Map!");
@@ -214,8 +215,9 @@ TEST(ColourMap, FailuresLeaveTheCountAndWhatWasRead)
         SCOPED_TRACE("a map too large to hold leaves the count and no map");
         Bytes file = IlbmBuilder().cmap(rampColourMap(2)).formLength(100).raw(text("CMAP")).bytes();
         appendBigEndian32(file, 0xFFFFFFFF);
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("huge.iff"), file));
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         EXPECT_FALSE(outcome.result);
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].text, "Couldn't allocate memory for the Colour Map data!");
@@ -227,7 +229,6 @@ TEST(ColourMap, FailuresLeaveTheCountAndWhatWasRead)
 
 TEST(DisplayMode, CamgBitsAndThePlaneCount)
 {
-    TempDir dir;
     struct Case {
         uint8_t planes;
         uint32_t word;
@@ -241,9 +242,10 @@ TEST(DisplayMode, CamgBitsAndThePlaneCount)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.planes) + " planes, CAMG " + std::to_string(c.word));
-        std::string path = IlbmBuilder().bmhd(bitmapHeader(4, 1, c.planes)).camg(c.word).write(dir.file("camg.iff"));
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+        const Bytes file = IlbmBuilder().bmhd(bitmapHeader(4, 1, c.planes)).camg(c.word).bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         ASSERT_TRUE(outcome.result);
         EXPECT_EQ(image.getAttribute("viewMode"), c.viewMode);
         // The CAMG reader writes nothing: two empty lines follow its length line.
@@ -255,21 +257,21 @@ TEST(DisplayMode, CamgBitsAndThePlaneCount)
 
 TEST(DisplayMode, CamgBeforeTheHeaderSeesTheRecordsPlanes)
 {
-    TempDir dir;
-    std::string path = IlbmBuilder().camg(0x800).bmhd(bitmapHeader(4, 1, 8)).write(dir.file("early-camg.iff"));
-    IlbmImage image;
-    ASSERT_TRUE(loadCaptured(image, path).result);
+    const Bytes file = IlbmBuilder().camg(0x800).bmhd(bitmapHeader(4, 1, 8)).bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    ASSERT_TRUE(loadCaptured(image, file).result);
     EXPECT_EQ(image.getAttribute("viewMode"), VIEWMODE_HAM6);
 
     // A release clears the view mode; a CAMG without either bit leaves it so.
-    std::string plain = IlbmBuilder().bmhd(bitmapHeader(4, 1, 8)).camg(0x4).write(dir.file("plain.iff"));
+    const Bytes plain = IlbmBuilder().bmhd(bitmapHeader(4, 1, 8)).camg(0x4).bytes();
     image.release();
     ASSERT_TRUE(loadCaptured(image, plain).result);
     EXPECT_EQ(image.getAttribute("viewMode"), VIEWMODE_NORMAL);
 
     // Now the record holds 8 planes, so the same early CAMG picks HAM8.
     image.release();
-    ASSERT_TRUE(loadCaptured(image, path).result);
+    ASSERT_TRUE(loadCaptured(image, file).result);
     EXPECT_EQ(image.getAttribute("viewMode"), VIEWMODE_HAM8);
 }
 

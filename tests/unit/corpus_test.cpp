@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 namespace {
 
@@ -112,8 +111,9 @@ TEST_P(Corpus, LoadsAsListedAndMatchesTheOracle)
         Bytes().swap(expected.record.rgbData);
     }
 
-    auto image = std::make_unique<IlbmImage>();
-    LoadOutcome outcome = loadCaptured(*image, path);
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, path);
     EXPECT_EQ(outcome.result, c.result);
     if (*c.boxText) {
         ASSERT_EQ(outcome.boxes.size(), 1u);
@@ -123,23 +123,20 @@ TEST_P(Corpus, LoadsAsListedAndMatchesTheOracle)
     } else {
         EXPECT_TRUE(outcome.boxes.empty()) << outcome.boxes[0].text;
     }
-    EXPECT_EQ(image->isLoaded(), c.width != 0);
+    EXPECT_EQ(image.isLoaded(), c.width != 0);
     EXPECT_EQ(expected.result, c.result);
     EXPECT_EQ(expected.boxText, c.boxText);
     EXPECT_TRUE(outcome.trace == expected.trace) << "the trace differs from the oracle's";
-    if (image->isLoaded()) {
-        EXPECT_EQ(image->rgbWidth, c.width);
-        EXPECT_EQ(image->rgbHeight, c.height);
-        Bytes rgb = rgbBytes(*image);
+    if (image.isLoaded()) {
+        EXPECT_EQ(image.rgbWidth, c.width);
+        EXPECT_EQ(image.rgbHeight, c.height);
+        Bytes rgb = rgbBytes(image);
         EXPECT_EQ(rgb.size(), size_t(c.height) * (3 * c.width + c.width % 4));
         EXPECT_EQ(fnv1a(rgb.data(), rgb.size()), c.pixelHash);
         EXPECT_EQ(expected.record.rgbWidth, c.width);
         EXPECT_EQ(expected.record.rgbHeight, c.height);
         EXPECT_EQ(expectedHash, c.pixelHash);
     }
-    testing::internal::CaptureStdout();
-    image.reset();
-    testing::internal::GetCapturedStdout();
 }
 
 INSTANTIATE_TEST_SUITE_P(Real, Corpus, testing::ValuesIn(corpusCases),

@@ -80,12 +80,11 @@ std::vector<FailureCase> failureCases()
 
 TEST(Walk, EveryFailureShowsExactlyOneBox)
 {
-    TempDir dir;
     for (const FailureCase& c : failureCases()) {
         SCOPED_TRACE(c.name);
-        std::string path = IlbmBuilder::writeFile(dir.file("case.iff"), c.file);
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, c.file);
         EXPECT_FALSE(outcome.result);
         ASSERT_EQ(outcome.boxes.size(), 1u) << outcome.trace;
         EXPECT_EQ(outcome.boxes[0].text, c.text);
@@ -93,7 +92,7 @@ TEST(Walk, EveryFailureShowsExactlyOneBox)
         EXPECT_EQ(outcome.boxes[0].icon, BoxIcon::Error);
         EXPECT_EQ(outcome.trace.find("Woohoo"), std::string::npos);
         // The oracle walks the same bytes to the same box, and no trace line marks the failure.
-        OracleOutcome expected = oracleLoad(c.file, path);
+        OracleOutcome expected = oracleLoad(c.file, MEMORY_PICTURE_NAME);
         EXPECT_EQ(expected.boxText, c.text);
         EXPECT_EQ(outcome.trace, expected.trace);
     }
@@ -102,7 +101,8 @@ TEST(Walk, EveryFailureShowsExactlyOneBox)
 TEST(Walk, MissingFileShowsItsBoxAndWritesNoTrace)
 {
     TempDir dir;
-    IlbmImage image;
+    RecordingHost host;
+    IlbmImage image(host);
     LoadOutcome outcome = loadCaptured(image, dir.file("no-such-file.iff"));
     EXPECT_FALSE(outcome.result);
     ASSERT_EQ(outcome.boxes.size(), 1u);
@@ -113,7 +113,6 @@ TEST(Walk, MissingFileShowsItsBoxAndWritesNoTrace)
 
 TEST(Walk, EarlyFailuresKeepTheTraceWrittenBeforeThem)
 {
-    TempDir dir;
     struct Case {
         const char* name;
         Bytes file;
@@ -127,16 +126,17 @@ TEST(Walk, EarlyFailuresKeepTheTraceWrittenBeforeThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = IlbmBuilder::writeFile(dir.file("early.iff"), c.file);
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
-        std::vector<std::string> expected = {"IFF Filename = " + path, ""};
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, c.file);
+        std::vector<std::string> expected = {std::string("IFF Filename = ") + MEMORY_PICTURE_NAME, ""};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(splitLines(outcome.trace), expected);
     }
 }
 
 // The typical file: BMHD 20, CMAP 96, CAMG 4, a packed BODY of 120 bytes for 16 x 16 x 5 planes.
+// Read from a file and from memory alike, the trace differing only in the name it starts with.
 TEST(Walk, TypicalFileWritesTheWholeTrace)
 {
     TempDir dir;
@@ -149,77 +149,74 @@ TEST(Walk, TypicalFileWritesTheWholeTrace)
     packedBody.push_back(uint8_t(-42));
     packedBody.push_back(0xA5);
     ASSERT_EQ(packedBody.size(), 120u);
-    std::string path = IlbmBuilder()
-                           .bmhd(h)
-                           .cmap(rampColourMap(32))
-                           .camg(0)
-                           .body(packedBody)
-                           .write(dir.file("typical.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
-    ASSERT_TRUE(outcome.result);
-    EXPECT_TRUE(outcome.boxes.empty());
-    const std::vector<std::string> expected = {
-        "IFF Filename = " + path,
-        "",
-        "IFF File Size = 284 bytes",
-        "IFF Form Length = 276 bytes",
-        "IFF Form Type = ILBM",
-        "",
-        "",
-        "IFF File Position = 12",
-        "IFF Chunk = BMHD",
-        "IFF Chunk Length = 20 bytes",
-        "",
-        "IFF Width = 16",
-        "IFF Height = 16",
-        "IFF X Position = 0",
-        "IFF Y Position = 0",
-        "IFF Bitplanes = 5",
-        "IFF Masking = 0",
-        "IFF Compression = 1",
-        "IFF Pad Byte = 0",
-        "IFF Transparent Colour = 0",
-        "IFF X Aspect Ratio = 44",
-        "IFF Y Aspect Ratio = 44",
-        "IFF Page Width = 320",
-        "IFF Page Height = 256",
-        "",
-        "IFF File Position = 40",
-        "IFF Chunk = CMAP",
-        "IFF Chunk Length = 96 bytes",
-        "",
-        "IFF 32 Colour Map data has been successfully read!",
-        "",
-        "IFF File Position = 144",
-        "IFF Chunk = CAMG",
-        "IFF Chunk Length = 4 bytes",
-        "",
-        "",
-        "IFF File Position = 156",
-        "IFF Chunk = BODY",
-        "IFF Chunk Length = 120 bytes",
-        "",
-        "IFF Compressed image data has been successfully read!! ",
-        "IFF image data has been successfully converted to 24-bit!! ",
-        "IFF 24-bit Image Size = 768 bytes",
-        "",
-        "IFF file was successfully loaded....Woohoo!!!",
-    };
-    ASSERT_EQ(expected.size(), 45u);
-    EXPECT_EQ(splitLines(outcome.trace), expected);
-    EXPECT_EQ(outcome.trace.back(), '\n');
+    const Bytes file = IlbmBuilder().bmhd(h).cmap(rampColourMap(32)).camg(0).body(packedBody).bytes();
+    const std::string path = dir.file("typical.iff");
+    for (PictureRoute route : {PictureRoute::File, PictureRoute::Memory}) {
+        SCOPED_TRACE(routeName(route));
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file, route, path);
+        ASSERT_TRUE(outcome.result);
+        EXPECT_TRUE(outcome.boxes.empty());
+        const std::vector<std::string> expected = {
+            "IFF Filename = " + tracedName(route, path),
+            "",
+            "IFF File Size = 284 bytes",
+            "IFF Form Length = 276 bytes",
+            "IFF Form Type = ILBM",
+            "",
+            "",
+            "IFF File Position = 12",
+            "IFF Chunk = BMHD",
+            "IFF Chunk Length = 20 bytes",
+            "",
+            "IFF Width = 16",
+            "IFF Height = 16",
+            "IFF X Position = 0",
+            "IFF Y Position = 0",
+            "IFF Bitplanes = 5",
+            "IFF Masking = 0",
+            "IFF Compression = 1",
+            "IFF Pad Byte = 0",
+            "IFF Transparent Colour = 0",
+            "IFF X Aspect Ratio = 44",
+            "IFF Y Aspect Ratio = 44",
+            "IFF Page Width = 320",
+            "IFF Page Height = 256",
+            "",
+            "IFF File Position = 40",
+            "IFF Chunk = CMAP",
+            "IFF Chunk Length = 96 bytes",
+            "",
+            "IFF 32 Colour Map data has been successfully read!",
+            "",
+            "IFF File Position = 144",
+            "IFF Chunk = CAMG",
+            "IFF Chunk Length = 4 bytes",
+            "",
+            "",
+            "IFF File Position = 156",
+            "IFF Chunk = BODY",
+            "IFF Chunk Length = 120 bytes",
+            "",
+            "IFF Compressed image data has been successfully read!! ",
+            "IFF image data has been successfully converted to 24-bit!! ",
+            "IFF 24-bit Image Size = 768 bytes",
+            "",
+            "IFF file was successfully loaded....Woohoo!!!",
+        };
+        ASSERT_EQ(expected.size(), 45u);
+        EXPECT_EQ(splitLines(outcome.trace), expected);
+        EXPECT_EQ(outcome.trace.back(), '\n');
+    }
 }
 
 TEST(Walk, OddChunkSkipsItsPadByte)
 {
-    TempDir dir;
-    std::string path = IlbmBuilder()
-                           .chunk("ANNO", text("thirteen byte"))
-                           .bmhd(bitmapHeader(4, 1, 1))
-                           .write(dir.file("anno.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+    const Bytes file = IlbmBuilder().chunk("ANNO", text("thirteen byte")).bmhd(bitmapHeader(4, 1, 1)).bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     ASSERT_TRUE(outcome.result);
     std::vector<std::string> lines = splitLines(outcome.trace);
     const std::vector<std::string> expected = {
@@ -244,14 +241,11 @@ TEST(Walk, OddChunkSkipsItsPadByte)
 
 TEST(Walk, ChunkLengthOfAllOnesSkipsBeyondTheFileAndEnds)
 {
-    TempDir dir;
     // The FORM claims 100 bytes; the skip carries the position far past both it and 2^32.
-    std::string path = IlbmBuilder()
-                           .formLength(100)
-                           .chunk("JUNK", Bytes(10, 0), 0xFFFFFFFFu, false)
-                           .write(dir.file("huge.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+    const Bytes file = IlbmBuilder().formLength(100).chunk("JUNK", Bytes(10, 0), 0xFFFFFFFFu, false).bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     EXPECT_TRUE(outcome.result);
     EXPECT_TRUE(outcome.boxes.empty());
     EXPECT_FALSE(image.isLoaded());
@@ -275,7 +269,6 @@ TEST(Walk, ChunkLengthOfAllOnesSkipsBeyondTheFileAndEnds)
 
 TEST(Walk, FormLengthBoundsTheWalk)
 {
-    TempDir dir;
     Bytes bmhd = IlbmBuilder().bmhd(bitmapHeader(4, 1, 1)).bytes();
     Bytes bmhdChunk(bmhd.begin() + 12, bmhd.end());
     struct Case {
@@ -291,9 +284,9 @@ TEST(Walk, FormLengthBoundsTheWalk)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = IlbmBuilder::writeFile(dir.file("bound.iff"), c.file);
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, path);
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, c.file);
         EXPECT_TRUE(outcome.result);
         EXPECT_TRUE(outcome.boxes.empty());
         EXPECT_FALSE(image.isLoaded());
@@ -303,30 +296,30 @@ TEST(Walk, FormLengthBoundsTheWalk)
         EXPECT_EQ(chunks, c.chunksRead);
     }
     // The bare FORM's whole trace.
-    std::string path = IlbmBuilder().write(dir.file("bare.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, IlbmBuilder().bytes());
     const std::vector<std::string> expected = {
-        "IFF Filename = " + path, "", "IFF File Size = 12 bytes", "IFF Form Length = 4 bytes",
+        std::string("IFF Filename = ") + MEMORY_PICTURE_NAME, "", "IFF File Size = 12 bytes", "IFF Form Length = 4 bytes",
         "IFF Form Type = ILBM", "", "", "IFF file was successfully loaded....Woohoo!!!"};
     EXPECT_EQ(splitLines(outcome.trace), expected);
 }
 
 TEST(Walk, ChunksAreHandledInFileOrder)
 {
-    TempDir dir;
     Bytes first = rampColourMap(4);
     Bytes second{9, 8, 7, 6, 5, 4};
-    std::string path = IlbmBuilder()
+    const Bytes file = IlbmBuilder()
                            .cmap(first)
                            .chunk("GRAB", Bytes{0, 1, 0, 1})
                            .bmhd(bitmapHeader(3, 1, 1))
                            .chunk("DEST", Bytes(8, 0))
                            .cmap(second)
                            .chunk("SPRT", Bytes{0, 1})
-                           .write(dir.file("order.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+                           .bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(image.getAttribute("numColours"), 2);
     EXPECT_EQ(colourMapBytes(image), second);
@@ -338,16 +331,16 @@ TEST(Walk, ChunksAreHandledInFileOrder)
 
 TEST(Walk, FailureBehindTheBodyKeepsThePicture)
 {
-    TempDir dir;
-    std::string path = IlbmBuilder()
+    const Bytes file = IlbmBuilder()
                            .bmhd(bitmapHeader(4, 1, 1))
                            .cmap(Bytes{1, 2, 3, 4, 5, 6})
                            .body(Bytes{0x50, 0x00})
                            .formLength(200)
                            .raw(concat({text("CMAP"), be32(30), Bytes(5, 0)}))
-                           .write(dir.file("behind.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+                           .bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     EXPECT_FALSE(outcome.result);
     ASSERT_EQ(outcome.boxes.size(), 1u);
     EXPECT_EQ(outcome.boxes[0].text, "Unable to read the ILBM file's Colour Map!");
@@ -362,7 +355,8 @@ namespace {
 
 // Chunks far larger than any read buffer: a skip that must seek, a colour map and a plain body
 // read in big blocks, and a packed body whose runs straddle block edges; the oracle says what the
-// record must hold, and the trace where each chunk starts.
+// record must hold, and the trace where each chunk starts. Only a file has buffer edges; the
+// same chunks from memory must give the same.
 TEST(Walk, LargeChunksReadAcrossBufferEdges)
 {
     TempDir dir;
@@ -374,6 +368,8 @@ TEST(Walk, LargeChunksReadAcrossBufferEdges)
     Bytes planes = planarBody(width, height, 8, false, [](uint32_t x, uint32_t y) -> uint64_t {
         return (x / 3 + y * 5) % 256;
     });
+    const uint32_t cmapAt = 12 + 8 + 70002 + 28;
+    const uint32_t secondAnnoAt = cmapAt + 8 + uint32_t(colourMap.size());
     for (bool packed : {false, true}) {
         SCOPED_TRACE(packed ? "packed body" : "plain body");
         BmhdChunk h = bitmapHeader(width, height, 8, packed ? 1 : 0);
@@ -385,21 +381,25 @@ TEST(Walk, LargeChunksReadAcrossBufferEdges)
                          .chunk("BODY", packed ? packByteRun1(planes) : planes)
                          .chunk("TAIL", Bytes{1, 2, 3})
                          .bytes();
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("large.iff"), file));
-        ASSERT_TRUE(outcome.result) << (outcome.boxes.empty() ? "" : outcome.boxes[0].text);
         OracleOutcome expected = oracleLoad(file);
         ASSERT_TRUE(expected.result);
-        EXPECT_EQ(image.getAttribute("numColours"), 30000);
-        EXPECT_TRUE(colourMapBytes(image) == expected.record.colourMap);
-        EXPECT_TRUE(bodyBytes(image) == planes);
-        EXPECT_TRUE(rgbBytes(image) == expected.record.rgbData);
-        const uint32_t cmapAt = 12 + 8 + 70002 + 28;
-        const uint32_t secondAnnoAt = cmapAt + 8 + uint32_t(colourMap.size());
-        EXPECT_NE(outcome.trace.find("IFF File Position = " + std::to_string(cmapAt) + "\nIFF Chunk = CMAP\n"), std::string::npos);
-        EXPECT_NE(outcome.trace.find("IFF File Position = " + std::to_string(secondAnnoAt + 70010) + "\nIFF Chunk = BODY\n"),
-                  std::string::npos);
-        EXPECT_NE(outcome.trace.find("IFF Chunk = TAIL\n"), std::string::npos);
+        for (PictureRoute route : {PictureRoute::File, PictureRoute::Memory}) {
+            SCOPED_TRACE(routeName(route));
+            RecordingHost host;
+            IlbmImage image(host);
+            LoadOutcome outcome = loadCaptured(image, file, route, dir.file("large.iff"));
+            ASSERT_TRUE(outcome.result) << (outcome.boxes.empty() ? "" : outcome.boxes[0].text);
+            EXPECT_EQ(image.getAttribute("numColours"), 30000);
+            EXPECT_TRUE(colourMapBytes(image) == expected.record.colourMap);
+            EXPECT_TRUE(bodyBytes(image) == planes);
+            EXPECT_TRUE(rgbBytes(image) == expected.record.rgbData);
+            EXPECT_NE(outcome.trace.find("IFF File Position = " + std::to_string(cmapAt) + "\nIFF Chunk = CMAP\n"),
+                      std::string::npos);
+            EXPECT_NE(outcome.trace.find("IFF File Position = " + std::to_string(secondAnnoAt + 70010) +
+                                         "\nIFF Chunk = BODY\n"),
+                      std::string::npos);
+            EXPECT_NE(outcome.trace.find("IFF Chunk = TAIL\n"), std::string::npos);
+        }
     }
 }
 
@@ -410,15 +410,15 @@ namespace {
 // Ids are matched on all four bytes and printed as text that a zero byte ends.
 TEST(Walk, ChunkIdsMatchExactlyAndPrintAsText)
 {
-    TempDir dir;
-    std::string path = IlbmBuilder()
+    const Bytes file = IlbmBuilder()
                            .chunk(std::string("AB\0D", 4), Bytes{1, 2})
                            .chunk("bmhd", bitmapHeader(4, 1, 1).bytes())
                            .chunk("BMH", Bytes{1, 2})
                            .chunk(std::string("\0\0\0\0", 4), Bytes{3, 4})
-                           .write(dir.file("ids.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+                           .bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     ASSERT_TRUE(outcome.result);
     std::vector<std::string> ids;
     for (const std::string& line : splitLines(outcome.trace))

@@ -147,13 +147,6 @@ private:
     }
 };
 
-void destroyQuietly(std::unique_ptr<IlbmImage>& image)
-{
-    testing::internal::CaptureStdout();
-    image.reset();
-    testing::internal::GetCapturedStdout();
-}
-
 // Compares everything the oracle predicts; returns a description of the first difference.
 std::string difference(const IlbmImage& image, const LoadOutcome& outcome, const OracleOutcome& expected)
 {
@@ -178,23 +171,25 @@ std::string difference(const IlbmImage& image, const LoadOutcome& outcome, const
     return out.str();
 }
 
-// Runs count generated cases; half of them load into the record the case before left, so what
-// the record keeps from the file before (header fields, and without a release its buffers and
-// view mode too) takes part.
-void runCases(uint32_t seed, GeneratorLimits limits, int caseCount)
+// Runs count generated cases, each loaded by route; half of them load into the record the case
+// before left, so what the record keeps from the file before (header fields, and without a release
+// its buffers and view mode too) takes part.
+void runCases(uint32_t seed, GeneratorLimits limits, int caseCount, PictureRoute route)
 {
     TempDir dir;
+    const std::string path = dir.file("random.iff");
+    const std::string name = tracedName(route, path);
     CaseGenerator generator(seed, limits);
     std::mt19937 reuseChoice(seed + 1);
     int failures = 0;
     int loaded = 0;
-    auto image = std::make_unique<IlbmImage>();
+    RecordingHost host;
+    auto image = std::make_unique<IlbmImage>(host);
     OracleRecord previous;
     bool previousLoaded = false;
     for (int i = 0; i < caseCount && failures < 5; ++i) {
         std::string description;
         Bytes file = generator.next(description);
-        std::string path = IlbmBuilder::writeFile(dir.file("random.iff"), file);
         // Fresh record, or the previous one after a release (as the open command does), or the
         // previous one as it stands: loadFile itself releases nothing.
         // Only a successful load leaves every byte of its buffers defined, so only then is the
@@ -210,13 +205,12 @@ void runCases(uint32_t seed, GeneratorLimits limits, int caseCount)
             description += held.str();
             if (released) image->release();
         } else {
-            destroyQuietly(image);
-            image = std::make_unique<IlbmImage>();
+            image = std::make_unique<IlbmImage>(host);
         }
-        LoadOutcome outcome = loadCaptured(*image, path);
-        OracleOutcome expected = released ? oracleLoadAfterRelease(file, previous, path)
-                                 : kept   ? oracleLoadInto(file, previous, path)
-                                          : oracleLoad(file, path);
+        LoadOutcome outcome = loadCaptured(*image, file, route, path);
+        OracleOutcome expected = released ? oracleLoadAfterRelease(file, previous, name)
+                                 : kept   ? oracleLoadInto(file, previous, name)
+                                          : oracleLoad(file, name);
         previous = expected.record;
         previousLoaded = expected.result;
         std::string diff = difference(*image, outcome, expected);
@@ -227,21 +221,20 @@ void runCases(uint32_t seed, GeneratorLimits limits, int caseCount)
                           << "\nfile: " << (file.size() < 4000 ? hexBytes(file) : std::string("(large)"));
         }
     }
-    destroyQuietly(image);
     // The generator must mostly make files that load, or the comparison proves little.
     EXPECT_GT(loaded, caseCount / 2);
 }
 
 TEST(OracleEquivalence, RandomSmallFilesDecodeAsTheOracleSays)
 {
-    runCases(20261222, {70, 6}, 3000);
+    runCases(20261222, {70, 6}, 3000, PictureRoute::Memory);
 }
 
 // Pictures of tens to hundreds of kilobytes, so packed runs and plain bodies cross the file
-// reader's buffer boundaries.
+// reader's buffer boundaries: read from files.
 TEST(OracleEquivalence, RandomLargeFilesDecodeAsTheOracleSays)
 {
-    runCases(4242, {720, 260}, 40);
+    runCases(4242, {720, 260}, 40, PictureRoute::File);
 }
 
 }  // namespace

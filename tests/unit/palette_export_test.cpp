@@ -20,16 +20,16 @@ Bytes readFile(const std::string& path)
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Loads a one-row picture of the given planes, colour map and CAMG word into image.
-void loadPicture(IlbmImage& image, const TempDir& dir, uint8_t planes, const Bytes* colourMap, uint32_t camg = 0,
-                 bool withCamg = false)
+// Loads a one-row picture of the given planes, colour map and CAMG word into image, a record made
+// with a RecordingHost.
+void loadPicture(IlbmImage& image, uint8_t planes, const Bytes* colourMap, uint32_t camg = 0, bool withCamg = false)
 {
     IlbmBuilder builder;
     builder.bmhd(bitmapHeader(4, 1, planes));
     if (colourMap) builder.cmap(*colourMap);
     if (withCamg) builder.camg(camg);
     builder.body(Bytes(size_t(planes) * 2, 0));
-    LoadOutcome outcome = loadCaptured(image, builder.write(dir.file("picture.iff")));
+    LoadOutcome outcome = loadCaptured(image, builder.bytes());
     ASSERT_TRUE(outcome.result) << outcome.trace;
 }
 
@@ -41,9 +41,10 @@ struct ExportResult {
 ExportResult exportIn(const IlbmImage& image, const std::string& directory)
 {
     CurrentDirGuard inside(directory);
-    errorBoxRecorder::clear();
+    RecordingHost& host = recordingHostOf(image);
+    host.clear();
     bool result = image.exportPalette();
-    return {result, errorBoxRecorder::boxes()};
+    return {result, host.boxes};
 }
 
 // A picture that load() leaves in the record is refused with the one box, and palette.dat is
@@ -56,7 +57,8 @@ void expectRefused(Load load)
         TempDir out;
         const Bytes before{'k', 'e', 'e', 'p'};
         if (existing) IlbmBuilder::writeFile(out.file("palette.dat"), before);
-        IlbmImage image;
+        RecordingHost host;
+        IlbmImage image(host);
         load(image);
         ExportResult result = exportIn(image, out.path());
         EXPECT_FALSE(result.result);
@@ -73,14 +75,14 @@ void expectRefused(Load load)
 
 TEST(PaletteExport, WritesTwelveBitWords)
 {
-    TempDir dir;
     TempDir out;
     Bytes map = rampColourMap(16);
     const uint8_t known[4][3] = {{0xF0, 0x80, 0x10}, {0x12, 0x34, 0x56}, {0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF}};
     for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 3; ++k) map[size_t(3 * i + k)] = known[i][k];
-    IlbmImage image;
-    loadPicture(image, dir, 4, &map);
+    RecordingHost host;
+    IlbmImage image(host);
+    loadPicture(image, 4, &map);
     ExportResult result = exportIn(image, out.path());
     EXPECT_TRUE(result.result);
     EXPECT_TRUE(result.boxes.empty());
@@ -96,7 +98,6 @@ TEST(PaletteExport, WritesTwelveBitWords)
 
 TEST(PaletteExport, WritesEveryWholeEntryHeld)
 {
-    TempDir dir;
     struct Case {
         const char* name;
         bool hasMap;
@@ -114,8 +115,9 @@ TEST(PaletteExport, WritesEveryWholeEntryHeld)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir out;
-        IlbmImage image;
-        loadPicture(image, dir, 4, c.hasMap ? &c.map : nullptr);
+        RecordingHost host;
+        IlbmImage image(host);
+        loadPicture(image, 4, c.hasMap ? &c.map : nullptr);
         ExportResult result = exportIn(image, out.path());
         EXPECT_TRUE(result.result);
         EXPECT_TRUE(result.boxes.empty());
@@ -131,7 +133,6 @@ TEST(PaletteExport, WritesEveryWholeEntryHeld)
 
 TEST(PaletteExport, RefusesAllButPlainFourPlanePictures)
 {
-    TempDir dir;
     Bytes map = rampColourMap(64);
     struct Case {
         const char* name;
@@ -147,7 +148,7 @@ TEST(PaletteExport, RefusesAllButPlainFourPlanePictures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectRefused(
-            [&](IlbmImage& image) { loadPicture(image, dir, c.planes, &map, c.camg, c.withCamg); });
+            [&](IlbmImage& image) { loadPicture(image, c.planes, &map, c.camg, c.withCamg); });
     }
 }
 
@@ -156,13 +157,13 @@ TEST(PaletteExport, RefusesAllButPlainFourPlanePictures)
 // empty one.
 TEST(PaletteExport, NeverWritesAnEarlierFilesColourMap)
 {
-    TempDir dir;
     TempDir out;
     Bytes map = rampColourMap(16);
-    IlbmImage image;
-    loadPicture(image, dir, 4, &map);
+    RecordingHost host;
+    IlbmImage image(host);
+    loadPicture(image, 4, &map);
     image.release();
-    loadPicture(image, dir, 4, nullptr);
+    loadPicture(image, 4, nullptr);
     ASSERT_EQ(image.getAttribute("numColours"), 16);
     IlbmBuilder::writeFile(out.file("palette.dat"), Bytes{'k', 'e', 'e', 'p'});
     ExportResult result = exportIn(image, out.path());
@@ -172,28 +173,28 @@ TEST(PaletteExport, NeverWritesAnEarlierFilesColourMap)
 
 TEST(PaletteExport, SecondExportReplacesTheFile)
 {
-    TempDir dir;
     TempDir out;
     Bytes large = rampColourMap(32);
     Bytes small{0xAB, 0xCD, 0xEF};
-    IlbmImage first;
-    loadPicture(first, dir, 4, &large);
+    RecordingHost host;
+    IlbmImage first(host);
+    loadPicture(first, 4, &large);
     ASSERT_TRUE(exportIn(first, out.path()).result);
     ASSERT_EQ(readFile(out.file("palette.dat")).size(), 64u);
-    IlbmImage second;
-    loadPicture(second, dir, 4, &small);
+    IlbmImage second(host);
+    loadPicture(second, 4, &small);
     ASSERT_TRUE(exportIn(second, out.path()).result);
     EXPECT_EQ(readFile(out.file("palette.dat")), (Bytes{0x0A, 0xCE}));
 }
 
 TEST(PaletteExport, UnwritableLocationFailsToOpen)
 {
-    TempDir dir;
     TempDir out;
     std::filesystem::create_directory(out.file("palette.dat"));
     Bytes map = rampColourMap(16);
-    IlbmImage image;
-    loadPicture(image, dir, 4, &map);
+    RecordingHost host;
+    IlbmImage image(host);
+    loadPicture(image, 4, &map);
     ExportResult result = exportIn(image, out.path());
     EXPECT_FALSE(result.result);
     ASSERT_EQ(result.boxes.size(), 1u);
@@ -208,19 +209,19 @@ TEST(PaletteExport, UnwritableLocationFailsToOpen)
 // entries: never past the colour map held, never more than the count.
 TEST(PaletteExport, NeverReadsPastTheColourMapHeld)
 {
-    TempDir dir;
     auto colour = [](uint32_t x, uint32_t) -> uint64_t { return 0x0A0B0Cu * (x + 1); };
     for (uint32_t cmapEntries : {32u, 4u}) {
         SCOPED_TRACE("CMAP of " + std::to_string(cmapEntries) + " entries");
         TempDir out;
-        std::string path = IlbmBuilder()
+        const Bytes file = IlbmBuilder()
                                .bmhd(bitmapHeader(20, 1, 24))
                                .cmap(rampColourMap(cmapEntries))
                                .body(planarBody(20, 1, 24, false, colour))
                                .bmhd(bitmapHeader(4, 1, 4))
-                               .write(dir.file("deep-then-4.iff"));
-        IlbmImage image;
-        ASSERT_TRUE(loadCaptured(image, path).result);
+                               .bytes();
+        RecordingHost host;
+        IlbmImage image(host);
+        ASSERT_TRUE(loadCaptured(image, file).result);
         ASSERT_EQ(image.getAttribute("numColours"), int32_t(cmapEntries));
         ASSERT_EQ(image.getAttribute("bitplanes"), 4);
         ASSERT_EQ(image.colourMapSize, 48u);
@@ -248,14 +249,14 @@ namespace {
 TEST(PaletteExport, WriteFailureIsReportedNotHidden)
 {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    TempDir dir;
     for (uint32_t entries : {16u, 30000u}) {
         SCOPED_TRACE(std::to_string(entries) + " entries");
         TempDir out;
         std::filesystem::create_symlink("/dev/full", out.file("palette.dat"));
         Bytes map = rampColourMap(entries);
-        IlbmImage image;
-        loadPicture(image, dir, 4, &map);
+        RecordingHost host;
+        IlbmImage image(host);
+        loadPicture(image, 4, &map);
         ExportResult result = exportIn(image, out.path());
         EXPECT_FALSE(result.result);
         ASSERT_EQ(result.boxes.size(), 1u);

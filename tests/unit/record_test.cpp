@@ -18,13 +18,9 @@ const char* const allKeys[] = {"width", "height", "x", "y", "bitplanes", "numCol
                                "pageWidth", "pageHeight", "viewMode"};
 
 // A 16 x 16 picture with a colour map: every buffer present once loaded.
-std::string smallPicture(const TempDir& dir)
+Bytes smallPicture()
 {
-    return IlbmBuilder()
-        .bmhd(BmhdChunk{})
-        .cmap(rampColourMap(16))
-        .body(Bytes(16 * 4 * 2, 0x0F))
-        .write(dir.file("small.iff"));
+    return IlbmBuilder().bmhd(BmhdChunk{}).cmap(rampColourMap(16)).body(Bytes(16 * 4 * 2, 0x0F)).bytes();
 }
 
 TEST(Record, StartsEmptyWithEveryKeyZero)
@@ -42,7 +38,6 @@ TEST(Record, StartsEmptyWithEveryKeyZero)
 
 TEST(Record, EveryKeyNamesItsOwnField)
 {
-    TempDir dir;
     BmhdChunk header;
     header.width = 321;
     header.height = 3;
@@ -57,14 +52,10 @@ TEST(Record, EveryKeyNamesItsOwnField)
     header.yAspect = 11;
     header.pageWidth = 0xFFFF;
     header.pageHeight = 0x8000;
-    std::string path = IlbmBuilder()
-                           .bmhd(header)
-                           .cmap(rampColourMap(5))
-                           .camg(0x80)
-                           .body(Bytes(3 * 2 * 42, 0))
-                           .write(dir.file("fields.iff"));
-    IlbmImage image;
-    LoadOutcome outcome = loadCaptured(image, path);
+    const Bytes file = IlbmBuilder().bmhd(header).cmap(rampColourMap(5)).camg(0x80).body(Bytes(3 * 2 * 42, 0)).bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    LoadOutcome outcome = loadCaptured(image, file);
     ASSERT_TRUE(outcome.result) << outcome.trace;
 
     const std::pair<const char*, int32_t> expected[] = {
@@ -85,20 +76,16 @@ TEST(Record, EveryKeyNamesItsOwnField)
 
 TEST(Record, ReleaseKeepsTheHeaderAndIsIdempotent)
 {
-    TempDir dir;
     BmhdChunk header;
     header.width = 320;
     header.height = 256;
     header.bitplanes = 4;
     header.compression = 1;
-    std::string path = IlbmBuilder()
-                           .bmhd(header)
-                           .cmap(rampColourMap(16))
-                           .camg(0x800)
-                           .packedBody(Bytes(256 * 4 * 40, 0x55))
-                           .write(dir.file("big.iff"));
-    IlbmImage image;
-    ASSERT_TRUE(loadCaptured(image, path).result);
+    const Bytes file =
+        IlbmBuilder().bmhd(header).cmap(rampColourMap(16)).camg(0x800).packedBody(Bytes(256 * 4 * 40, 0x55)).bytes();
+    RecordingHost host;
+    IlbmImage image(host);
+    ASSERT_TRUE(loadCaptured(image, file).result);
     ASSERT_TRUE(image.isLoaded());
     ASSERT_EQ(image.getAttribute("viewMode"), VIEWMODE_HAM6);
 
@@ -119,18 +106,18 @@ TEST(Record, ReleaseKeepsTheHeaderAndIsIdempotent)
 
 TEST(Record, DestructorWritesItsLineLoadedOrNot)
 {
-    TempDir dir;
-    const std::string path = smallPicture(dir);
+    const Bytes file = smallPicture();
     for (bool load : {false, true}) {
         SCOPED_TRACE(load ? "after a load" : "never loaded");
-        auto image = std::make_unique<IlbmImage>();
+        RecordingHost host;
+        auto image = std::make_unique<IlbmImage>(host);
         if (load) {
-            ASSERT_TRUE(loadCaptured(*image, path).result);
+            ASSERT_TRUE(loadCaptured(*image, file).result);
         }
-        testing::internal::CaptureStdout();
+        host.clear();
         image.reset();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
-                  "Destructor Function: Allocated RAM has been restored!\n");
+        EXPECT_EQ(host.trace, "Destructor Function: Allocated RAM has been restored!\n");
+        EXPECT_TRUE(host.boxes.empty());
     }
 }
 
@@ -138,11 +125,10 @@ TEST(Record, DestructorWritesItsLineLoadedOrNot)
 // whether a picture is loaded: its storage must then hold no freed buffer.
 TEST(Record, DestructorLeavesNoFreedBufferBehind)
 {
-    TempDir dir;
-    const std::string path = smallPicture(dir);
+    RecordingHost host;
     alignas(IlbmImage) unsigned char storage[sizeof(IlbmImage)];
-    IlbmImage* image = new (storage) IlbmImage;
-    ASSERT_TRUE(loadCaptured(*image, path).result);
+    IlbmImage* image = new (storage) IlbmImage(host);
+    ASSERT_TRUE(loadCaptured(*image, smallPicture()).result);
     ASSERT_NE(image->colourMap, nullptr);
     ASSERT_NE(image->bodyData, nullptr);
     ASSERT_NE(image->rgbData, nullptr);
@@ -155,9 +141,7 @@ TEST(Record, DestructorLeavesNoFreedBufferBehind)
     } fields[] = {{"colourMap", offsetOf(image->colourMap)},
                   {"bodyData", offsetOf(image->bodyData)},
                   {"rgbData", offsetOf(image->rgbData)}};
-    testing::internal::CaptureStdout();
     image->~IlbmImage();
-    testing::internal::GetCapturedStdout();
     for (const auto& field : fields) {
         SCOPED_TRACE(field.name);
         unsigned char* left = nullptr;
@@ -170,22 +154,15 @@ TEST(Record, DestructorLeavesNoFreedBufferBehind)
 // to the load since the last release.
 TEST(Record, HeldColoursAndHeaderBelongToTheLoadSinceRelease)
 {
-    TempDir dir;
     BmhdChunk header;
     header.bitplanes = 5;
-    const std::string withMap = IlbmBuilder()
-                                    .bmhd(header)
-                                    .cmap(rampColourMap(32))
-                                    .body(Bytes(16 * 5 * 2, 0))
-                                    .write(dir.file("with-map.iff"));
-    const std::string withoutMap =
-        IlbmBuilder().bmhd(header).body(Bytes(16 * 5 * 2, 0)).write(dir.file("without-map.iff"));
-    const std::string mapOnly = IlbmBuilder().cmap(rampColourMap(16)).write(dir.file("map-only.iff"));
-    const std::string shortMap = IlbmBuilder()
-                                     .bmhd(header)
-                                     .cmap([] { Bytes m = rampColourMap(3); m.push_back(7); return m; }())
-                                     .write(dir.file("short-map.iff"));
-    IlbmImage image;
+    const Bytes withMap = IlbmBuilder().bmhd(header).cmap(rampColourMap(32)).body(Bytes(16 * 5 * 2, 0)).bytes();
+    const Bytes withoutMap = IlbmBuilder().bmhd(header).body(Bytes(16 * 5 * 2, 0)).bytes();
+    const Bytes mapOnly = IlbmBuilder().cmap(rampColourMap(16)).bytes();
+    const Bytes shortMap =
+        IlbmBuilder().bmhd(header).cmap([] { Bytes m = rampColourMap(3); m.push_back(7); return m; }()).bytes();
+    RecordingHost host;
+    IlbmImage image(host);
     EXPECT_FALSE(image.headerRead);
     EXPECT_EQ(image.coloursHeld(), 0u);
     ASSERT_TRUE(loadCaptured(image, withMap).result);
@@ -214,7 +191,6 @@ TEST(Record, HeldColoursAndHeaderBelongToTheLoadSinceRelease)
 // record says whether its picture came after a header of this load.
 TEST(Record, PictureKnowsWhetherAHeaderOfItsLoadCameFirst)
 {
-    TempDir dir;
     const Bytes body(16 * 4 * 2, 0x0F);
     struct Case {
         const char* name;
@@ -227,15 +203,16 @@ TEST(Record, PictureKnowsWhetherAHeaderOfItsLoadCameFirst)
         {"header, body, another header", IlbmBuilder().bmhd(BmhdChunk{}).body(body).bmhd(BmhdChunk{}),
          true},
     };
-    IlbmImage image;
-    ASSERT_TRUE(loadCaptured(image, smallPicture(dir)).result);
+    RecordingHost host;
+    IlbmImage image(host);
+    ASSERT_TRUE(loadCaptured(image, smallPicture()).result);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         image.release();
-        EXPECT_FALSE(image.rgbHeaderRead);
-        ASSERT_TRUE(loadCaptured(image, c.file.write(dir.file("case.iff"))).result);
+        EXPECT_FALSE(image.holdsItsOwnPicture());
+        ASSERT_TRUE(loadCaptured(image, c.file.bytes()).result);
         EXPECT_TRUE(image.isLoaded());
-        EXPECT_EQ(image.rgbHeaderRead, c.headerFirst);
+        EXPECT_EQ(image.holdsItsOwnPicture(), c.headerFirst);
     }
 }
 

@@ -9,20 +9,20 @@
 #include "picture_sink.h"
 #include "picture_streaming.h"
 #include "row_converter.h"
+#include "pixel_rules.h"
 #include "test_environment.h"
-#include "word_writers.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 
 namespace {
 
-// Loads the file into a fresh record kept by the caller and returns the RGB bytes.
-Bytes decode(IlbmImage& image, const TempDir& dir, const Bytes& file, LoadOutcome* outcomeOut = nullptr)
+// Loads the file into a record kept by the caller (made with a RecordingHost) and returns the RGB
+// bytes.
+Bytes decode(IlbmImage& image, const Bytes& file, LoadOutcome* outcomeOut = nullptr)
 {
-    LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("picture.iff"), file));
+    LoadOutcome outcome = loadCaptured(image, file);
     EXPECT_TRUE(outcome.result) << outcome.trace;
     EXPECT_TRUE(outcome.boxes.empty());
     if (outcomeOut) *outcomeOut = outcome;
@@ -154,11 +154,11 @@ std::vector<WorkedCase> workedCases()
 
 TEST(Conversion, WorkedPictures)
 {
-    TempDir dir;
     for (const WorkedCase& c : workedCases()) {
         SCOPED_TRACE(c.name);
-        IlbmImage image;
-        Bytes rgb = decode(image, dir, c.file);
+        RecordingHost host;
+        IlbmImage image(host);
+        Bytes rgb = decode(image, c.file);
         EXPECT_EQ(hexBytes(rgb), hexBytes(c.rgb));
         EXPECT_EQ(hexBytes(oracleLoad(c.file).record.rgbData), hexBytes(c.rgb));
     }
@@ -169,14 +169,14 @@ TEST(Conversion, WorkedPictures)
 // included.
 TEST(RowConverter, RowsTopFirstMatchTheConvertedPicture)
 {
-    TempDir dir;
     for (const WorkedCase& c : workedCases()) {
         SCOPED_TRACE(c.name);
-        IlbmImage image;
-        const Bytes picture = decode(image, dir, c.file);
+        RecordingHost host;
+        IlbmImage image(host);
+        const Bytes picture = decode(image, c.file);
         ConversionPlan plan;
         preparePlan(plan, image, static_cast<uint32_t>(image.bodySize));
-        RowConverter rows;
+        RowConverter rows(host);
         ASSERT_TRUE(rows.start(plan));
         const size_t stride = static_cast<size_t>(plan.rgbStride);
         ASSERT_EQ(plan.rowCount * stride, picture.size());
@@ -208,7 +208,6 @@ TEST(Streaming, RowsTraceAndRecordMatchTheHeldLoad)
         unsigned char* rowSpace(size_t) override { return nullptr; }
         void takeRow(const unsigned char* row) override { rows.insert(rows.end(), row, row + stride); }
     };
-    TempDir dir;
     std::vector<WorkedCase> cases = workedCases();
     cases.push_back({"short plain body", IlbmBuilder().bmhd(bitmapHeader(4, 3, 1)).cmap({1, 1, 1, 9, 9, 9})
                                              .body({0xF0, 0xFF, 0xA0}).bytes(), {}});
@@ -219,17 +218,18 @@ TEST(Streaming, RowsTraceAndRecordMatchTheHeldLoad)
                          .bytes(), {}});
     for (const WorkedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = IlbmBuilder::writeFile(dir.file("picture.iff"), c.file);
-        IlbmImage held;
-        const LoadOutcome heldOutcome = loadCaptured(held, path);
+        RecordingHost heldHost;
+        IlbmImage held(heldHost);
+        const LoadOutcome heldOutcome = loadCaptured(held, c.file);
         ASSERT_TRUE(heldOutcome.result);
 
-        IlbmImage streamed;
+        RecordingHost streamedHost;
+        IlbmImage streamed(streamedHost);
         CollectedRows sink;
-        FileReader reader;
-        testing::internal::CaptureStdout();
-        EXPECT_TRUE(streamFile(streamed, reader, path.c_str(), sink));
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), heldOutcome.trace);
+        FileReader reader(streamedHost);
+        EXPECT_TRUE(streamBytes(streamed, reader, c.file.data(), c.file.size(), MEMORY_PICTURE_NAME, sink));
+        EXPECT_EQ(streamedHost.trace, heldOutcome.trace);
+        EXPECT_TRUE(streamedHost.boxes.empty());
 
         EXPECT_GE(sink.pictures, 1);
         Bytes heldTopFirst;
@@ -245,60 +245,61 @@ TEST(Streaming, RowsTraceAndRecordMatchTheHeldLoad)
     }
 }
 
-// The record's word writers, driven word by word as the pass drives them: each writes at the
-// output position and moves it on by 3 per pixel, and HAM's held colour carries from word to word
-// in the context. The pictures give the bytes expected.
-TEST(Conversion, RecordWordWritersWriteAtTheOutputPosition)
+// The pixel rules' word functions, driven word by word as the row converter drives them: each
+// writes exactly 3 bytes a pixel where it is told, and HAM's held colour carries from word to word
+// in the context, from the row start. The pictures give the bytes expected.
+TEST(Conversion, PixelRuleWordsWriteThreeBytesAPixelAndCarryTheHamColour)
 {
-    TempDir dir;
     const Bytes hamMap = withEntries({0x01, 0x22, 0x33, 0x0F, 0x08, 0xFF}, 16);
-    IlbmImage image;
-    const Bytes ham = decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(17, 1, 6)).cmap(hamMap).camg(0x800)
-                                             .body(planarBody(17, 1, 6, false, [](uint32_t x, uint32_t) -> uint64_t {
-                                                 return x == 15 ? 0x01 : x == 16 ? 0x15 : 0;
-                                             })).bytes());
+    RecordingHost host;
+    IlbmImage image(host);
+    const Bytes ham = decode(image, IlbmBuilder().bmhd(bitmapHeader(17, 1, 6)).cmap(hamMap).camg(0x800)
+                                        .body(planarBody(17, 1, 6, false, [](uint32_t x, uint32_t) -> uint64_t {
+                                            return x == 15 ? 0x01 : x == 16 ? 0x15 : 0;
+                                        })).bytes());
     ConversionPlan plan;
     preparePlan(plan, image, static_cast<uint32_t>(image.bodySize));
     unsigned char index[17] = {}, control[17] = {};
     index[15] = 1;
     index[16] = 5;
     control[16] = 2;
-    std::memset(image.rgbData, 0x55, ham.size());
+    // Bytes no word may touch stay 55.
+    auto untouchedFrom = [](const Bytes& out, size_t start) {
+        return hexBytes(Bytes(out.begin() + long(start), out.end())) == hexBytes(Bytes(out.size() - start, 0x55));
+    };
+    Bytes out(ham.size(), 0x55);
     PixelContext context = {VIEWMODE_HAM6, plan.palette, plan.hamEntries, control, 0};
-    size_t position = 0;
-    EXPECT_TRUE(loadRowStartColour(context));
-    EXPECT_TRUE(writeHamPixels(image, context, index, 16, position));
-    EXPECT_EQ(position, 48u);
+    startRow(context);
+    writeHamWord(context, index, 16, out.data());
+    EXPECT_TRUE(untouchedFrom(out, 48));
     context.pixelControl = control + 16;
-    EXPECT_TRUE(writeHamPixels(image, context, index + 16, 1, position));
-    EXPECT_EQ(position, 51u);
-    EXPECT_EQ(hexBytes(Bytes(image.rgbData, image.rgbData + 51)), hexBytes(Bytes(ham.begin(), ham.begin() + 51)));
+    writeHamWord(context, index + 16, 1, out.data() + 48);
+    EXPECT_TRUE(untouchedFrom(out, 51));
+    EXPECT_EQ(hexBytes(Bytes(out.begin(), out.begin() + 51)), hexBytes(Bytes(ham.begin(), ham.begin() + 51)));
 
-    const Bytes ehb = decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(2, 1, 6))
-                                             .cmap(withEntries({0x00, 0x00, 0x00, 0xF0, 0x81, 0x3F}, 32)).camg(0x80)
-                                             .body({0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0}).bytes());
+    const Bytes ehb = decode(image, IlbmBuilder().bmhd(bitmapHeader(2, 1, 6))
+                                        .cmap(withEntries({0x00, 0x00, 0x00, 0xF0, 0x81, 0x3F}, 32)).camg(0x80)
+                                        .body({0xC0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0}).bytes());
     preparePlan(plan, image, static_cast<uint32_t>(image.bodySize));
     const unsigned char ones[2] = {1, 1}, halves[2] = {0, 1};
     context = {VIEWMODE_EHB, plan.palette, plan.hamEntries, halves, 0};
-    std::memset(image.rgbData, 0x55, ehb.size());
-    position = 0;
-    EXPECT_TRUE(writeEhbPixels(image, context, ones, 2, position));
-    EXPECT_EQ(position, 6u);
-    EXPECT_EQ(hexBytes(Bytes(image.rgbData, image.rgbData + 6)), hexBytes(Bytes(ehb.begin(), ehb.begin() + 6)));
-    std::memset(image.rgbData, 0x55, ehb.size());
-    position = 3;
-    EXPECT_TRUE(writePalettePixels(image, context, ones + 1, 1, position));
-    EXPECT_EQ(position, 6u);
-    EXPECT_EQ(hexBytes(Bytes(image.rgbData, image.rgbData + 6)), "55 55 55 F0 81 3F");
+    out.assign(ehb.size(), 0x55);
+    writeEhbWord(context, ones, 2, out.data());
+    EXPECT_TRUE(untouchedFrom(out, 6));
+    EXPECT_EQ(hexBytes(Bytes(out.begin(), out.begin() + 6)), hexBytes(Bytes(ehb.begin(), ehb.begin() + 6)));
+    out.assign(ehb.size(), 0x55);
+    writePaletteWord(context, ones + 1, 1, out.data() + 3);
+    EXPECT_TRUE(untouchedFrom(out, 6));
+    EXPECT_EQ(hexBytes(Bytes(out.begin(), out.begin() + 6)), "55 55 55 F0 81 3F");
 }
 
 TEST(Conversion, DeepPictureKeepsItsViewModeAndTable)
 {
-    TempDir dir;
     Bytes body(48, 0);
     for (int plane : {1, 4, 10, 12, 13, 17, 18, 20, 22}) body[size_t(2 * plane)] = 0x80;
-    IlbmImage image;
-    decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(1, 1, 24)).cmap(rampColourMap(7)).camg(0x800).body(body).bytes());
+    RecordingHost host;
+    IlbmImage image(host);
+    decode(image, IlbmBuilder().bmhd(bitmapHeader(1, 1, 24)).cmap(rampColourMap(7)).camg(0x800).body(body).bytes());
     EXPECT_EQ(image.getAttribute("viewMode"), VIEWMODE_HAM6);
     EXPECT_EQ(image.getAttribute("numColours"), 7);
     ASSERT_EQ(image.colourMapSize, 48u);
@@ -313,7 +314,6 @@ TEST(Conversion, DeepPictureKeepsItsViewModeAndTable)
 // word before it in the row, or 0 when the row has one word.
 TEST(Conversion, DeepTableAfterA24PlanePicture)
 {
-    TempDir dir;
     for (uint16_t width : {uint16_t(3), uint16_t(16), uint16_t(20), uint16_t(33)}) {
         SCOPED_TRACE("width " + std::to_string(width));
         auto colour = [](uint32_t x, uint32_t y) -> uint64_t {
@@ -324,8 +324,9 @@ TEST(Conversion, DeepTableAfterA24PlanePicture)
                          .cmap(rampColourMap(32))
                          .body(planarBody(width, 3, 24, false, colour))
                          .bytes();
-        IlbmImage image;
-        decode(image, dir, file);
+        RecordingHost host;
+        IlbmImage image(host);
+        decode(image, file);
         EXPECT_EQ(image.getAttribute("numColours"), 32);
         Bytes table(48, 0);
         uint32_t words = (width + 15u) / 16u;
@@ -345,7 +346,6 @@ TEST(Conversion, DeepTableAfterA24PlanePicture)
 
 TEST(Conversion, StridesAndSizes)
 {
-    TempDir dir;
     struct Case {
         uint16_t width;
         uint16_t height;
@@ -354,9 +354,10 @@ TEST(Conversion, StridesAndSizes)
     } cases[] = {{16, 1, 48, 48}, {17, 1, 52, 52}, {32, 8, 96, 768}, {5, 2, 16, 32}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        IlbmImage image;
+        RecordingHost host;
+        IlbmImage image(host);
         LoadOutcome outcome;
-        decode(image, dir,
+        decode(image,
                IlbmBuilder().bmhd(bitmapHeader(c.width, c.height, 1)).cmap(rampColourMap(2))
                    .body(Bytes(size_t(c.height) * ((c.width + 15) / 16 * 2), 0xFF)).bytes(),
                &outcome);
@@ -370,7 +371,6 @@ TEST(Conversion, StridesAndSizes)
 // Pairs of pictures that must decode to the same bytes.
 TEST(Conversion, IgnoredBitsChangeNothing)
 {
-    TempDir dir;
     std::mt19937 random(7);
     struct Pair {
         const char* name;
@@ -420,10 +420,11 @@ TEST(Conversion, IgnoredBitsChangeNothing)
     }
     for (const Pair& p : pairs) {
         SCOPED_TRACE(p.name);
-        IlbmImage first;
-        IlbmImage second;
-        Bytes a = decode(first, dir, p.a);
-        Bytes b = decode(second, dir, p.b);
+        RecordingHost host;
+        IlbmImage first(host);
+        IlbmImage second(host);
+        Bytes a = decode(first, p.a);
+        Bytes b = decode(second, p.b);
         EXPECT_FALSE(a.empty());
         EXPECT_EQ(hexBytes(a), hexBytes(b));
     }
@@ -431,26 +432,24 @@ TEST(Conversion, IgnoredBitsChangeNothing)
 
 TEST(Conversion, PackedResultDoesNotDependOnTheBodyLength)
 {
-    TempDir dir;
     Bytes body = planarBody(19, 3, 4, false, [](uint32_t x, uint32_t y) -> uint64_t { return (x + y) & 0xF; });
-    IlbmImage image;
-    Bytes reference = decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(19, 3, 4, 1)).cmap(rampColourMap(16)).packedBody(body).bytes());
+    RecordingHost host;
+    IlbmImage image(host);
+    Bytes reference = decode(image, IlbmBuilder().bmhd(bitmapHeader(19, 3, 4, 1)).cmap(rampColourMap(16)).packedBody(body).bytes());
     for (uint32_t bodyLength : {0u, 1u, 5u, 4294967295u}) {
         SCOPED_TRACE("body length " + std::to_string(bodyLength));
-        testing::internal::CaptureStdout();
         EXPECT_TRUE(convertToRgb(image, bodyLength, 19 % 4));
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(hexBytes(rgbBytes(image)), hexBytes(reference));
     }
 }
 
 TEST(Conversion, ShortPlainBodyFillsFromTheLastBufferRow)
 {
-    TempDir dir;
     // 4 x 3, 1 plane: S = 2. Three bytes convert two rows, the second one from its first byte
     // and a missing byte read as zero bits; the top buffer row (picture row 2) stays black.
-    IlbmImage image;
-    Bytes rgb = decode(image, dir,
+    RecordingHost host;
+    IlbmImage image(host);
+    Bytes rgb = decode(image,
                        IlbmBuilder().bmhd(bitmapHeader(4, 3, 1)).cmap({1, 1, 1, 9, 9, 9}).body({0xF0, 0xFF, 0xA0}).bytes());
     // Buffer row 0 is picture row 2 (unreached), row 1 is picture row 1 (A0), row 2 picture row 0 (F0).
     const Bytes expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -461,7 +460,6 @@ TEST(Conversion, ShortPlainBodyFillsFromTheLastBufferRow)
 
 TEST(Conversion, MissingColourMapEntriesAreBlack)
 {
-    TempDir dir;
     struct Case {
         const char* name;
         Bytes file;
@@ -483,8 +481,9 @@ TEST(Conversion, MissingColourMapEntriesAreBlack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        IlbmImage image;
-        EXPECT_EQ(hexBytes(decode(image, dir, c.file)), hexBytes(c.rgb));
+        RecordingHost host;
+        IlbmImage image(host);
+        EXPECT_EQ(hexBytes(decode(image, c.file)), hexBytes(c.rgb));
     }
 }
 
@@ -492,15 +491,15 @@ TEST(Conversion, MissingColourMapEntriesAreBlack)
 // a multiple of 4.
 TEST(Conversion, BodyBeforeTheHeaderUsesTheRecordsHeader)
 {
-    TempDir dir;
-    IlbmImage image;
-    decode(image, dir, IlbmBuilder().bmhd(bitmapHeader(5, 2, 1)).cmap({1, 1, 1, 2, 2, 2}).body({0, 0, 0, 0}).bytes());
+    RecordingHost host;
+    IlbmImage image(host);
+    decode(image, IlbmBuilder().bmhd(bitmapHeader(5, 2, 1)).cmap({1, 1, 1, 2, 2, 2}).body({0, 0, 0, 0}).bytes());
     image.release();
     Bytes file = IlbmBuilder()
                      .body({0xF8, 0x00, 0x00, 0x00})
                      .bmhd(bitmapHeader(8, 1, 1))
                      .bytes();
-    LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("early-body.iff"), file));
+    LoadOutcome outcome = loadCaptured(image, file);
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(image.rgbWidth, 5u);
     EXPECT_EQ(image.rgbHeight, 2u);
@@ -518,7 +517,6 @@ TEST(Conversion, BodyBeforeTheHeaderUsesTheRecordsHeader)
 // entry 0, and nothing may be read from beyond the body held.
 TEST(Conversion, BodyAheadOfHeaderAfterAHeaderWithZeroPlanes)
 {
-    TempDir dir;
     struct Case {
         const char* name;
         uint8_t masking;
@@ -534,15 +532,16 @@ TEST(Conversion, BodyAheadOfHeaderAfterAHeaderWithZeroPlanes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BmhdChunk broken = bitmapHeader(4, 1, 0, c.compression, c.masking);
-        IlbmImage image;
-        LoadOutcome first = loadCaptured(image, IlbmBuilder().bmhd(broken).write(dir.file("broken.iff")));
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome first = loadCaptured(image, IlbmBuilder().bmhd(broken).bytes());
         ASSERT_FALSE(first.result);
         image.release();
         IlbmBuilder second;
         second.cmap({0x8F, 0x3A, 0xF1, 0x72, 0xE0, 0x1D, 0xDC, 0xB8, 0x8E});
         if (c.withCamg) second.camg(0x80);
         Bytes file = second.body(c.body).bmhd(bitmapHeader(37, 6, 24)).bytes();
-        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("body-first.iff"), file));
+        LoadOutcome outcome = loadCaptured(image, file);
         EXPECT_TRUE(outcome.result) << outcome.trace;
         Bytes expected;
         for (int i = 0; i < 4; ++i) expected.insert(expected.end(), {0x8F, 0x3A, 0xF1});
@@ -555,7 +554,6 @@ TEST(Conversion, BodyAheadOfHeaderAfterAHeaderWithZeroPlanes)
 // size cannot be held.
 TEST(Conversion, AllocationFailuresLeaveTheRecordAsStated)
 {
-    TempDir dir;
     {
         SCOPED_TRACE("RGB picture beyond the limit after a good picture");
         Bytes file = IlbmBuilder()
@@ -565,8 +563,9 @@ TEST(Conversion, AllocationFailuresLeaveTheRecordAsStated)
                          .bmhd(bitmapHeader(65535, 65535, 1))
                          .body({0, 0})
                          .bytes();
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("rgb.iff"), file));
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         EXPECT_FALSE(outcome.result);
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].text, "Couldn't allocate RAM for the 24-bit IFF image data!");
@@ -579,8 +578,9 @@ TEST(Conversion, AllocationFailuresLeaveTheRecordAsStated)
     {
         SCOPED_TRACE("24 planes: the deep table stays");
         Bytes file = IlbmBuilder().bmhd(bitmapHeader(40000, 40000, 24)).cmap(rampColourMap(8)).body({0, 0}).bytes();
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("deep.iff"), file));
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         EXPECT_FALSE(outcome.result);
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].text, "Couldn't allocate RAM for the 24-bit IFF image data!");
@@ -591,8 +591,9 @@ TEST(Conversion, AllocationFailuresLeaveTheRecordAsStated)
     {
         SCOPED_TRACE("packed 65535 x 65535 x 24: no body");
         Bytes file = IlbmBuilder().bmhd(bitmapHeader(4, 1, 1)).body({0, 0}).bmhd(bitmapHeader(65535, 65535, 24, 1)).body({0x80, 0x80}).bytes();
-        IlbmImage image;
-        LoadOutcome outcome = loadCaptured(image, IlbmBuilder::writeFile(dir.file("packed.iff"), file));
+        RecordingHost host;
+        IlbmImage image(host);
+        LoadOutcome outcome = loadCaptured(image, file);
         EXPECT_FALSE(outcome.result);
         ASSERT_EQ(outcome.boxes.size(), 1u);
         EXPECT_EQ(outcome.boxes[0].text, "Couldn't allocate RAM for the packed IFF image data!");
