@@ -4,6 +4,7 @@
 // Usage: brackwen_load_loop [--rounds N] [--verbose] FILE_OR_DIRECTORY...
 #include "decoder_host.h"
 #include "ilbm_image.h"
+#include "viewer_memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,8 +21,9 @@
 
 namespace {
 
-// The standard host with its boxes counted instead of shown, the last one's text kept.
-class CountingHost : public DecoderHost {
+// The viewer's memory, as the product allocates, with its boxes counted instead of shown and the
+// last one's text kept.
+class CountingHost : public ViewerMemory {
 public:
     void showBox(const char* text, const char*, BoxIcon) override
     {

@@ -4,6 +4,7 @@
 #include "ilbm_builder.h"
 #include "picture_fixtures.h"
 #include "test_environment.h"
+#include "viewer_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -139,10 +140,13 @@ TEST(ResourceLimits, CeilingReachesEveryAllocation)
 // A host may keep large freed buffers for the next allocation of about their size: the limit still
 // comes first, a cleared buffer is still all zeros, and a picture decoded into the blocks of a
 // larger, brighter one keeps none of its bytes.
+// On the viewer's memory, which hands the large blocks freed last out again: a reused block holds
+// what the load before wrote, and must read as cleared or black where the rules say so all the same.
 TEST(ResourceLimits, ReusedLargeBuffersKeepTheRules)
 {
     const size_t large = size_t{5} << 20;
-    RecordingHost host;
+    ViewerMemory viewerMemory;
+    RecordingHost host(viewerMemory);
     unsigned char* written = host.allocateBuffer(large);
     ASSERT_NE(written, nullptr);
     std::memset(written, 0xAB, large);
