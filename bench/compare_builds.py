@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The first loadFile in a fresh process, native build against the Windows build under Wine.
 
-Each picture is loaded by brackwen-first-load in fresh processes (best of --runs): the native build on
-4 KiB pages (transparent huge pages off for the process), the Windows build under Wine (4 KiB pages:
-Windows gives large pages only with a special privilege) and the native build with its 2 MiB pages.
+Each picture is loaded by brackwen-first-load in fresh processes (best of --runs), on the viewer's
+memory: the native build on 4 KiB pages (transparent huge pages off for the process) and the Windows
+build under Wine (4 KiB pages: Windows gives large pages only with a special privilege).
 The time is taken inside the process around loadFile, so Wine's start-up is not in it; the file is
 in the page cache and the trace goes to a regular file on both sides. Wine's null device is a
 wineserver object, one round trip for every line written (2 to 3 ms a load here, where the Windows
@@ -64,21 +64,20 @@ def main():
     subprocess.run(wine, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     print(f"{'picture (first load, fresh process)':36} {'native 4K':>10} {'Windows':>10} {'ratio':>6} "
-          f"{'to NUL':>9} {'native 2M':>10} | {'again native':>12} {'again Windows':>13} {'memcpy':>7}")
+          f"{'to NUL':>9} | {'again native':>12} {'again Windows':>13} {'memcpy':>7}")
     misses = 0
     for name, _, _, _, label in PICTURES:
         path = os.path.join(args.pictures, name + ".iff")
         native_small = best_first([args.native, path, "--small-pages"] + native_trace, args.runs)
         windows = best_first(wine + [windows_path(path)] + windows_trace, args.runs, env)
         windows_null = best_first(wine + [windows_path(path)], args.runs, env)
-        native_large = best_first([args.native, path] + native_trace, args.runs)
         warm_native = measure([args.native, path, "--small-pages", "--again", str(args.again)] + native_trace)
         warm_windows = measure(wine + [windows_path(path), "--again", str(args.again)] + windows_trace, env)
         ratio = windows / native_small
         met = ratio <= RATIO_GOAL
         misses += 0 if met else 1
         print(f"{label:36} {native_small:8.1f}ms {windows:8.1f}ms {ratio:5.2f}x{' ' if met else '!'} "
-              f"{windows_null:7.1f}ms {native_large:8.1f}ms | {warm_native['again']:10.2f}ms {warm_windows['again']:11.2f}ms "
+              f"{windows_null:7.1f}ms | {warm_native['again']:10.2f}ms {warm_windows['again']:11.2f}ms "
               f"{warm_native['memcpy']:5.2f}ms")
     print(f"best of {args.runs} fresh processes each; ratio: Windows under Wine over native on 4 KiB pages "
           f"(goal <= {RATIO_GOAL}x, ! where missed); to NUL: the Windows build with the trace to Wine's null device; again: least of {args.again} further loads in the "
