@@ -186,8 +186,8 @@ bool referenceAffordable(const IlbmImage& image)
            static_cast<uint64_t>(image.width) * image.height * planes <= ORACLE_WORK_LIMIT;
 }
 
-// Set once an allocation was refused by the fuzzing ceiling: from then on this run's record is
-// not what the reference, which knows no ceiling, would hold.
+// Set once an allocation was refused by the fuzzing limit: from then on this run's record is
+// not what the reference, which knows no limit, would hold.
 bool referenceApplies = true;
 OracleRecord referenceRecord;
 std::vector<uint8_t> inputBytes;

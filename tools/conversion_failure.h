@@ -21,7 +21,7 @@ const char* const SHARED_OUTPUT = "This output is also the output of ";  // the 
 
 struct ConversionFailure {
     std::string file;    // the file it concerns, as the command line named it ("-": a standard stream)
-    std::string box;     // "<caption>: <text>", as the box seam shows it
+    std::string box;     // "<caption>: <text>", as a host without a window shows it (box_line.h)
     std::string reason;  // the system's reason (strerror's text), or the PNG library's; may be empty
 
     bool happened() const { return !box.empty(); }

@@ -27,7 +27,7 @@ LARGE = {
 
 
 def beyond_the_screen():
-    width, height = 1501, 997  # a picture of 4.5 MB: a block the allocation route may keep
+    width, height = 1501, 997  # a picture of 4.5 MB: a block the viewer's memory may keep
     rows = [[(x // 5 + y // 4) % 16 for x in range(width)] for y in range(height)]
     return ilbm(width, height, 4, rows, SPECTRUM, compression=1)
 

@@ -1,5 +1,5 @@
 // Whether the build runs under AddressSanitizer: GCC says so with __SANITIZE_ADDRESS__, clang
-// through __has_feature. The one probe the allocation route, the tests and the fuzz target share.
+// through __has_feature. The one probe the tests and the fuzz target share.
 #pragma once
 
 #if defined(__SANITIZE_ADDRESS__)
