@@ -21,7 +21,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
 
 from compare_tools import PICTURES  # noqa: E402
-from harness import windows_path, wine_environment  # noqa: E402  (as the e2e tests run Wine)
+from harness.wine import windows_path, wine_environment  # noqa: E402  (as the e2e tests run Wine)
 
 RATIO_GOAL = 1.15
 

@@ -2,7 +2,7 @@
 """The viewer's open-to-painted time: from confirming the open dialog to the picture on the screen.
 
 Each picture is opened in a fresh brackwen.exe under Wine in a private Xvfb (best of --runs viewers),
-through the real File > Open dialog, by the end-to-end driver (tests/e2e/harness.py). The driver posts the
+through the real File > Open dialog, by the end-to-end driver (tests/e2e/harness/). The driver posts the
 dialog's OK click, starts its clock and then reads the screen at a few points of the viewer's client
 area until every one shows the colour the picture puts there (from brackwen-convert's output and the
 window's fitted size). The screen is what the user sees: a paint counts once it has reached it, and
@@ -14,7 +14,6 @@ would otherwise wait 2 s for a window manager's answer when the dialog closes, w
 gives at once.
 """
 import argparse
-import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -23,7 +22,12 @@ HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
 sys.path.insert(0, str(HERE))
 
-import harness  # noqa: E402  (the e2e tests' Xvfb, Wine prefix, driver and viewer)
+# The e2e tests' Xvfb, Wine prefix, driver, viewer and converter oracle.
+from harness.checks import check  # noqa: E402
+from harness.driver import FILE_NAME_BOX, IDOK  # noqa: E402
+from harness.oracle import Conversion, read_ppm  # noqa: E402
+from harness.viewer import Viewer  # noqa: E402
+from harness.wine import Wine, windows_path  # noqa: E402
 from compare_tools import PICTURES  # noqa: E402
 
 GRID = 5  # probes on a GRID x GRID lattice of the visible client area
@@ -31,10 +35,9 @@ GRID = 5  # probes on a GRID x GRID lattice of the visible client area
 
 def read_picture(converter, path, work):
     """(width, height, rgb bytes top row first) of the picture as brackwen-convert decodes it."""
-    ppm = Path(work) / (Path(path).stem + ".ppm")
-    result = subprocess.run([str(converter), str(path), str(ppm)], capture_output=True)
-    harness.check(result.returncode == 0, f"brackwen-convert {path}: {result.stderr!r}")
-    return harness.read_ppm(ppm.read_bytes())
+    conversion = Conversion(converter, path, Path(work) / (Path(path).stem + ".ppm"))
+    check(conversion.ppm, f"brackwen-convert {path}: {conversion.failure!r}")
+    return read_ppm(conversion.ppm.read_bytes())
 
 
 def probes(viewer, width, height, pixels):
@@ -57,15 +60,15 @@ def probes(viewer, width, height, pixels):
             rgb = pixels[start:start + 3]
             if rgb != b"\0\0\0":
                 found.append((cx, cy, rgb.hex()))
-    harness.check(len(found) >= 3, "too few probe points show a colour other than black")
+    check(len(found) >= 3, "too few probe points show a colour other than black")
     return found
 
 
 def open_time(viewer, picture, points):
     viewer.start_viewer()
     dialog = viewer.open_dialog()
-    viewer.driver.cmd("set-text", dialog, harness.FILE_NAME_BOX, harness.windows_path(picture))
-    words = ["click-until-shown", dialog, harness.IDOK, viewer.hwnd, 20000]
+    viewer.driver.cmd("set-text", dialog, FILE_NAME_BOX, windows_path(picture))
+    words = ["click-until-shown", dialog, IDOK, viewer.hwnd, 20000]
     for x, y, rgb in points:
         words += [x, y, rgb]
     milliseconds = float(viewer.driver.cmd(*words))
@@ -82,11 +85,10 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="brackwen-open-time-") as work:
-        wine = harness.Wine(args.build)
+        wine = Wine(args.build)
         try:
-            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N",
-                            "/f"], env=wine.env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            viewer = harness.Viewer(wine, work)
+            wine.set_managed(False)
+            viewer = Viewer(wine, work)
             print(f"{'picture (viewer, open to painted)':36} {'best':>9} {'median':>9}")
             for name, _, _, _, label in PICTURES:
                 path = Path(args.pictures) / (name + ".iff")

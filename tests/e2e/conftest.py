@@ -10,7 +10,9 @@ import pytest
 HERE = Path(__file__).resolve().parent
 sys.path[:0] = [str(HERE), str(HERE.parents[1] / "tests" / "support")]
 
-import harness  # noqa: E402
+from harness.oracle import Pictures  # noqa: E402
+from harness.viewer import Viewer  # noqa: E402
+from harness.wine import Wine  # noqa: E402
 
 
 def pytest_addoption(parser):
@@ -47,7 +49,7 @@ def wine(request):
     converter = request.config.getoption("converter")
     if converter and not Path(converter).is_file():
         pytest.exit(f"--converter {converter}: no such file", 2)
-    session = harness.Wine(build_dir, request.config.getoption("wine_prefix"))
+    session = Wine(build_dir, request.config.getoption("wine_prefix"))
     print(f"\nbrackwen: {session.describe()}")
     yield session
     session.stop()
@@ -61,7 +63,7 @@ def work_dir(tmp_path):
 @pytest.fixture
 def viewer(wine, work_dir):
     """The viewer of this test, not yet started: start_viewer() starts it (again) fresh."""
-    running = harness.Viewer(wine, work_dir)
+    running = Viewer(wine, work_dir)
     yield running
     running.stop_viewer()
 
@@ -69,4 +71,4 @@ def viewer(wine, work_dir):
 @pytest.fixture
 def pictures(request, work_dir):
     converter = request.config.getoption("converter")
-    return harness.Pictures(work_dir, Path(converter).resolve() if converter else None)
+    return Pictures(work_dir, Path(converter).resolve() if converter else None)

@@ -4,16 +4,7 @@
 // windows to go, processes to end and posted messages to be handled. Commands come from the
 // command line, or one per line on standard input after "serve", each answered by one line:
 // "ok [result]" or "error <reason>" (in serve mode followed by a line "."). W is a window handle as
-// printed (0x...), ms a timeout in milliseconds.
-// Commands: find CLASS|* TITLE|* [ms], wait-dialog TITLE [ms], count CLASS|* TITLE|*, list,
-// title W, client-rect W, window-rect W, client-origin W, post|send W MSG [WPARAM [LPARAM]],
-// command W ID, key W VK, wheel W DELTA, rbutton W, set-text W ID TEXT, get-text W ID,
-// click W ID, send-item W ID MSG [WPARAM [LPARAM]], notify W ID CODE, wait-gone W [ms],
-// wait-exit W [ms], fence W [ms], invalidate W, lock PATH, unlock, metrics, sleep MS,
-// click-until-shown W ID W MS X Y RRGGBB [X Y RRGGBB ...], dpi-awareness W,
-// spawn OUT ERR DIR EXE [ARG...], windows PID|*, exit-code PID [ms], kill PID, text-hex W [ID],
-// raise W, press W VK [ctrl], mouse-down|mouse-move|mouse-up W X Y,
-// memory W.
+// printed (0x...), ms a timeout in milliseconds. The commands and their words: the table `commands`.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -388,305 +379,477 @@ std::string processMemory(HWND window)
     return answer;
 }
 
+// One command's words: its name, then the arguments the table below says it takes.
+class Arguments {
+public:
+    explicit Arguments(const std::vector<std::string>& words) : words_(words) {}
+
+    const std::vector<std::string>& words() const { return words_; }
+    const std::string& name() const { return words_[0]; }
+    bool has(size_t index) const { return index < words_.size(); }
+
+    const std::string& text(size_t index) const
+    {
+        static const std::string none;
+        return has(index) ? words_[index] : none;
+    }
+
+    // The number at index (decimal, 0x hexadecimal or 0 octal), or `otherwise` when it is missing.
+    unsigned long number(size_t index, unsigned long otherwise = 0) const
+    {
+        return has(index) ? parseNumber(words_[index]) : otherwise;
+    }
+
+    LONG signedNumber(size_t index) const
+    {
+        return static_cast<LONG>(std::strtol(text(index).c_str(), nullptr, 0));
+    }
+
+    int id(size_t index) const { return static_cast<int>(number(index)); }
+    HWND window(size_t index) const { return parseWindow(text(index)); }
+
+    // A class or title of "*" matches any; find and count take the class so, the title always.
+    std::string pattern(size_t index) const { return text(index) == "*" ? std::string() : text(index); }
+
+private:
+    const std::vector<std::string>& words_;
+};
+
+std::string posted(bool done)
+{
+    return done ? "ok" : "error post failed";
+}
+
+// ---- finding windows
+
+std::string findWindow(const Arguments& args)
+{
+    HWND window = waitForWindow(args.pattern(1), args.text(2), args.number(3, 0));
+    return window ? "ok " + hex(window) : "error not found";
+}
+
+std::string waitDialog(const Arguments& args)
+{
+    HWND window = waitForWindow("#32770", args.text(1), args.number(2, 5000));
+    return window ? "ok " + hex(window) : "error no dialog";
+}
+
+std::string countWindows(const Arguments& args)
+{
+    return "ok " + std::to_string(visibleWindows(args.pattern(1), args.text(2)).size());
+}
+
+// One window a line after the answer line: W [class] "title" LEFT TOP RIGHT BOTTOM.
+std::string listWindows(const Arguments&)
+{
+    std::vector<HWND> found = visibleWindows("", "*");
+    std::string answer = "ok " + std::to_string(found.size());
+    for (HWND window : found) {
+        RECT rect;
+        GetWindowRect(window, &rect);
+        answer += "\n" + hex(window) + " [" + className(window) + "] \"" + windowText(window) + "\" " +
+                  rectText(rect);
+    }
+    return answer;
+}
+
+// The windows of one process, or all: W PID [class] "title" a line after the answer line.
+std::string processWindows(const Arguments& args)
+{
+    const DWORD process = args.text(1) == "*" ? 0 : static_cast<DWORD>(args.number(1));
+    std::vector<HWND> found = visibleWindows("", "*", process);
+    std::string answer = "ok " + std::to_string(found.size());
+    for (HWND window : found) {
+        answer += "\n" + hex(window) + " " + std::to_string(static_cast<unsigned long>(processOf(window))) +
+                  " [" + className(window) + "] \"" + windowText(window) + "\"";
+    }
+    return answer;
+}
+
+// ---- reading windows
+
+// The window's or its control's text, its bytes in hexadecimal.
+std::string textHex(const Arguments& args)
+{
+    HWND window = args.has(2) ? GetDlgItem(args.window(1), args.id(2)) : args.window(1);
+    if (!IsWindow(window)) {
+        return "error no window";
+    }
+    std::string answer = "ok ";
+    char digits[3];
+    for (unsigned char byte : windowText(window)) {
+        std::snprintf(digits, sizeof(digits), "%02x", byte);
+        answer += digits;
+    }
+    return answer;
+}
+
+std::string title(const Arguments& args)
+{
+    HWND window = args.window(1);
+    return IsWindow(window) ? "ok " + windowText(window) : "error no window";
+}
+
+std::string clientRect(const Arguments& args)
+{
+    RECT rect = {};
+    if (!GetClientRect(args.window(1), &rect)) {
+        return "error no window";
+    }
+    return "ok " + std::to_string(rect.right - rect.left) + " " + std::to_string(rect.bottom - rect.top);
+}
+
+std::string windowRect(const Arguments& args)
+{
+    RECT rect = {};
+    return GetWindowRect(args.window(1), &rect) ? "ok " + rectText(rect) : "error no window";
+}
+
+std::string clientOrigin(const Arguments& args)
+{
+    POINT origin = {0, 0};
+    if (!ClientToScreen(args.window(1), &origin)) {
+        return "error no window";
+    }
+    return "ok " + std::to_string(origin.x) + " " + std::to_string(origin.y);
+}
+
+std::string getText(const Arguments& args)
+{
+    HWND control = GetDlgItem(args.window(1), args.id(2));
+    return control != NULL ? "ok " + windowText(control) : "error no control";
+}
+
+// screen, maximised size, the viewer's frame about a 320 x 256 client, largest window size
+std::string metrics(const Arguments&)
+{
+    RECT frame = {0, 0, 320, 256};
+    AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, TRUE, WS_EX_APPWINDOW);
+    char buffer[200];
+    std::snprintf(buffer, sizeof(buffer), "ok %d %d %d %d %ld %ld %ld %ld %d %d", GetSystemMetrics(SM_CXSCREEN),
+                  GetSystemMetrics(SM_CYSCREEN), GetSystemMetrics(SM_CXMAXIMIZED),
+                  GetSystemMetrics(SM_CYMAXIMIZED), frame.left, frame.top, frame.right, frame.bottom,
+                  GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK));
+    return buffer;
+}
+
+// 0 unaware, 1 system, 2 per monitor
+std::string dpiAwareness(const Arguments& args)
+{
+    // Looked up at run time: Windows before 10 (1607) has neither function.
+    using WindowContext = HANDLE(WINAPI*)(HWND);
+    using AwarenessOf = int(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    auto windowContext = reinterpret_cast<WindowContext>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    auto awarenessOf = reinterpret_cast<AwarenessOf>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    HWND window = args.window(1);
+    if (!windowContext || !awarenessOf) {
+        return "error no per-window DPI awareness on this system";
+    }
+    if (!IsWindow(window)) {
+        return "error no window";
+    }
+    return "ok " + std::to_string(awarenessOf(windowContext(window)));
+}
+
+std::string memory(const Arguments& args)
+{
+    return processMemory(args.window(1));
+}
+
+// ---- messages and input
+
+std::string postOrSend(const Arguments& args)
+{
+    HWND window = args.window(1);
+    const UINT message = static_cast<UINT>(args.number(2));
+    const WPARAM wParam = static_cast<WPARAM>(args.number(3));
+    const LPARAM lParam = static_cast<LPARAM>(args.number(4));
+    if (args.name() == "post") {
+        return posted(PostMessageA(window, message, wParam, lParam));
+    }
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000, &result)) {
+        return "error send failed";
+    }
+    return "ok " + std::to_string(static_cast<unsigned long>(result));
+}
+
+// A menu choice: the WM_COMMAND a click on the item sends.
+std::string menuCommand(const Arguments& args)
+{
+    return posted(PostMessageA(args.window(1), WM_COMMAND, MAKEWPARAM(args.number(2), 0), 0));
+}
+
+// A posted WM_KEYDOWN, which moves no key state (press gives real input).
+std::string postKey(const Arguments& args)
+{
+    return posted(PostMessageA(args.window(1), WM_KEYDOWN, args.number(2), 1));
+}
+
+std::string press(const Arguments& args)
+{
+    return pressKey(args.window(1), static_cast<WORD>(args.number(2)), args.text(3) == "ctrl");
+}
+
+std::string mouse(const Arguments& args)
+{
+    return mouseAt(args.name(), args.window(1), args.signedNumber(2), args.signedNumber(3));
+}
+
+// DELTA: the wheel's unsigned 16-bit word
+std::string wheel(const Arguments& args)
+{
+    const WPARAM wParam = static_cast<WPARAM>((args.number(2) & 0xFFFFu) << 16);
+    return posted(PostMessageA(args.window(1), WM_MOUSEWHEEL, wParam, 0));
+}
+
+// A right click at the client's corner.
+std::string rightButton(const Arguments& args)
+{
+    HWND window = args.window(1);
+    const bool down = PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(1, 1));
+    const bool up = PostMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(1, 1));
+    return posted(down && up);
+}
+
+// On top of the other windows, not activated.
+std::string raiseWindow(const Arguments& args)
+{
+    return SetWindowPos(args.window(1), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)
+               ? "ok"
+               : "error no window";
+}
+
+// The whole client area repaints.
+std::string invalidate(const Arguments& args)
+{
+    return InvalidateRect(args.window(1), NULL, FALSE) ? "ok" : "error no window";
+}
+
+// ---- dialog controls
+
+std::string setText(const Arguments& args)
+{
+    return SetDlgItemTextA(args.window(1), args.id(2), args.text(3).c_str()) ? "ok" : "error no control";
+}
+
+// The notification a control sends its dialog: a button's click, or CODE.
+std::string notifyDialog(HWND dialog, int id, unsigned long code)
+{
+    return posted(PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id))));
+}
+
+std::string click(const Arguments& args)
+{
+    return notifyDialog(args.window(1), args.id(2), BN_CLICKED);
+}
+
+std::string notify(const Arguments& args)
+{
+    return notifyDialog(args.window(1), args.id(2), args.number(3));
+}
+
+std::string sendItem(const Arguments& args)
+{
+    HWND control = GetDlgItem(args.window(1), args.id(2));
+    if (control == NULL) {
+        return "error no control";
+    }
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(control, static_cast<UINT>(args.number(3)), static_cast<WPARAM>(args.number(4)),
+                             static_cast<LPARAM>(args.number(5)), SMTO_ABORTIFHUNG, 10000, &result)) {
+        return "error send failed";
+    }
+    return "ok " + std::to_string(static_cast<long>(result));
+}
+
+std::string clickUntilShownCommand(const Arguments& args)
+{
+    return clickUntilShown(args.words());
+}
+
+// ---- waiting
+
+std::string waitGone(const Arguments& args)
+{
+    HWND window = args.window(1);
+    const unsigned long timeout = args.number(2, 5000);
+    const DWORD start = GetTickCount();
+    while (IsWindow(window) && IsWindowVisible(window)) {
+        if (GetTickCount() - start >= timeout) {
+            return "error still there";
+        }
+        Sleep(30);
+    }
+    return "ok";
+}
+
+// Answers the exit code of the window's process.
+std::string waitExit(const Arguments& args)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processOf(args.window(1)));
+    if (process == NULL) {
+        return "error no process";
+    }
+    const DWORD waited = WaitForSingleObject(process, args.number(2, 10000));
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    if (waited != WAIT_OBJECT_0) {
+        return "error still running";
+    }
+    return "ok " + std::to_string(static_cast<unsigned long>(code));
+}
+
+// Returns once the window's thread has handled every message posted to it before. A thread takes
+// WM_PAINT only when no posted message is waiting, so once the whole client area, invalidated
+// here, is valid again, the earlier ones have been handled.
+std::string fence(const Arguments& args)
+{
+    HWND window = args.window(1);
+    const unsigned long timeout = args.number(2, 30000);
+    if (!InvalidateRect(window, NULL, FALSE)) {
+        return "error no window";
+    }
+    const DWORD start = GetTickCount();
+    while (GetUpdateRect(window, NULL, FALSE)) {
+        if (GetTickCount() - start >= timeout) {
+            return "error the window was not painted";
+        }
+        Sleep(10);
+    }
+    return IsWindow(window) ? "ok" : "error no window";
+}
+
+std::string sleepFor(const Arguments& args)
+{
+    Sleep(args.number(1));
+    return "ok";
+}
+
+// ---- processes started here
+
+std::string spawn(const Arguments& args)
+{
+    return spawnProcess(args.words());
+}
+
+// exit-code answers the exit code of a spawned process once it has ended, within ms (default at
+// once); kill ends it first.
+std::string processEnd(const Arguments& args)
+{
+    auto spawned = spawnedProcesses.find(static_cast<DWORD>(args.number(1)));
+    if (spawned == spawnedProcesses.end()) {
+        return "error not spawned here";
+    }
+    if (args.name() == "kill") {
+        TerminateProcess(spawned->second, 255);
+    }
+    if (WaitForSingleObject(spawned->second, args.number(2, 0)) != WAIT_OBJECT_0) {
+        return "error still running";
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(spawned->second, &code);
+    CloseHandle(spawned->second);
+    spawnedProcesses.erase(spawned);
+    return "ok " + std::to_string(static_cast<unsigned long>(code));
+}
+
+// ---- a file held open
+
+// One file at a time, open with no sharing, so no other process can open it until "unlock".
+HANDLE lockedFile = INVALID_HANDLE_VALUE;
+
+std::string lockFile(const Arguments& args)
+{
+    if (lockedFile != INVALID_HANDLE_VALUE) {
+        return "error a file is locked already";
+    }
+    lockedFile = CreateFileA(args.text(1).c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    return lockedFile != INVALID_HANDLE_VALUE ? "ok" : "error cannot open";
+}
+
+std::string unlockFile(const Arguments&)
+{
+    if (lockedFile == INVALID_HANDLE_VALUE) {
+        return "error no file is locked";
+    }
+    CloseHandle(lockedFile);
+    lockedFile = INVALID_HANDLE_VALUE;
+    return "ok";
+}
+
+// ---- the commands
+
+struct Command {
+    const char* name;
+    const char* usage;  // the words after the name; [optional]
+    size_t arguments;   // the fewest of them
+    std::string (*run)(const Arguments&);
+};
+
+const Command commands[] = {
+    {"find", "CLASS|* TITLE|* [ms]", 2, findWindow},
+    {"wait-dialog", "TITLE [ms]", 1, waitDialog},
+    {"count", "CLASS|* TITLE|*", 2, countWindows},
+    {"list", "", 0, listWindows},
+    {"windows", "PID|*", 1, processWindows},
+    {"title", "W", 1, title},
+    {"text-hex", "W [ID]", 1, textHex},
+    {"client-rect", "W", 1, clientRect},
+    {"window-rect", "W", 1, windowRect},
+    {"client-origin", "W", 1, clientOrigin},
+    {"get-text", "W ID", 2, getText},
+    {"metrics", "", 0, metrics},
+    {"dpi-awareness", "W", 1, dpiAwareness},
+    {"memory", "W", 1, memory},
+    {"post", "W MSG [WPARAM [LPARAM]]", 2, postOrSend},
+    {"send", "W MSG [WPARAM [LPARAM]]", 2, postOrSend},
+    {"command", "W ID", 2, menuCommand},
+    {"key", "W VK", 2, postKey},
+    {"press", "W VK [ctrl]", 2, press},
+    {"mouse-down", "W X Y", 3, mouse},
+    {"mouse-move", "W X Y", 3, mouse},
+    {"mouse-up", "W X Y", 3, mouse},
+    {"wheel", "W DELTA", 2, wheel},
+    {"rbutton", "W", 1, rightButton},
+    {"raise", "W", 1, raiseWindow},
+    {"invalidate", "W", 1, invalidate},
+    {"set-text", "W ID TEXT", 3, setText},
+    {"click", "W ID", 2, click},
+    {"notify", "W ID CODE", 3, notify},
+    {"send-item", "W ID MSG [WPARAM [LPARAM]]", 3, sendItem},
+    {"click-until-shown", "DIALOG ID VIEWER ms X Y RRGGBB [X Y RRGGBB ...]", 7, clickUntilShownCommand},
+    {"wait-gone", "W [ms]", 1, waitGone},
+    {"wait-exit", "W [ms]", 1, waitExit},
+    {"fence", "W [ms]", 1, fence},
+    {"sleep", "ms", 1, sleepFor},
+    {"spawn", "OUT ERR DIR EXE [ARG...]", 4, spawn},
+    {"exit-code", "PID [ms]", 1, processEnd},
+    {"kill", "PID", 1, processEnd},
+    {"lock", "PATH", 1, lockFile},
+    {"unlock", "", 0, unlockFile},
+};
+
 // Runs one command; returns its answer line.
 std::string runCommand(const std::vector<std::string>& words)
 {
     if (words.empty()) {
         return "error empty command";
     }
-    const std::string& name = words[0];
-    auto arg = [&](size_t index) -> const std::string& {
-        static const std::string none;
-        return index < words.size() ? words[index] : none;
-    };
-    auto needs = [&](size_t count) { return words.size() >= count + 1; };
-
-    if (name == "find" && needs(2)) {  // find CLASS|* TITLE|* [timeout-ms]
-        const std::string wantedClass = arg(1) == "*" ? std::string() : arg(1);
-        HWND window = waitForWindow(wantedClass, arg(2), needs(3) ? parseNumber(arg(3)) : 0);
-        return window ? "ok " + hex(window) : "error not found";
-    }
-    if (name == "wait-dialog" && needs(1)) {  // wait-dialog TITLE [timeout-ms]
-        HWND window = waitForWindow("#32770", arg(1), needs(2) ? parseNumber(arg(2)) : 5000);
-        return window ? "ok " + hex(window) : "error no dialog";
-    }
-    if (name == "count" && needs(2)) {  // count CLASS|* TITLE|*
-        const std::string wantedClass = arg(1) == "*" ? std::string() : arg(1);
-        return "ok " + std::to_string(visibleWindows(wantedClass, arg(2)).size());
-    }
-    if (name == "list") {  // list: one window per line after the answer line
-        std::vector<HWND> found = visibleWindows("", "*");
-        std::string answer = "ok " + std::to_string(found.size());
-        for (HWND window : found) {
-            RECT rect;
-            GetWindowRect(window, &rect);
-            answer += "\n" + hex(window) + " [" + className(window) + "] \"" + windowText(window) +
-                      "\" " + rectText(rect);
-        }
-        return answer;
-    }
-    if (name == "windows" && needs(1)) {  // windows PID|*: "W PID [class] "title"" a line
-        const DWORD process = arg(1) == "*" ? 0 : static_cast<DWORD>(parseNumber(arg(1)));
-        std::vector<HWND> found = visibleWindows("", "*", process);
-        std::string answer = "ok " + std::to_string(found.size());
-        for (HWND window : found) {
-            answer += "\n" + hex(window) + " " + std::to_string(static_cast<unsigned long>(processOf(window))) +
-                      " [" + className(window) + "] \"" + windowText(window) + "\"";
-        }
-        return answer;
-    }
-    if (name == "text-hex" && needs(1)) {  // text-hex W [ID]: the text's bytes in hexadecimal
-        HWND window = needs(2) ? GetDlgItem(parseWindow(arg(1)), static_cast<int>(parseNumber(arg(2))))
-                               : parseWindow(arg(1));
-        if (!IsWindow(window)) {
-            return "error no window";
-        }
-        std::string answer = "ok ";
-        char digits[3];
-        for (unsigned char byte : windowText(window)) {
-            std::snprintf(digits, sizeof(digits), "%02x", byte);
-            answer += digits;
-        }
-        return answer;
-    }
-    if (name == "raise" && needs(1)) {  // raise W: on top of the other windows, not activated
-        return SetWindowPos(parseWindow(arg(1)), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE)
-                   ? "ok"
-                   : "error no window";
-    }
-    if (name == "spawn" && needs(4)) {
-        return spawnProcess(words);
-    }
-    if ((name == "exit-code" || name == "kill") && needs(1)) {  // exit-code PID [ms], kill PID
-        auto spawned = spawnedProcesses.find(static_cast<DWORD>(parseNumber(arg(1))));
-        if (spawned == spawnedProcesses.end()) {
-            return "error not spawned here";
-        }
-        if (name == "kill") {
-            TerminateProcess(spawned->second, 255);
-        }
-        if (WaitForSingleObject(spawned->second, needs(2) ? parseNumber(arg(2)) : 0) != WAIT_OBJECT_0) {
-            return "error still running";
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(spawned->second, &code);
-        CloseHandle(spawned->second);
-        spawnedProcesses.erase(spawned);
-        return "ok " + std::to_string(static_cast<unsigned long>(code));
-    }
-    if (name == "title" && needs(1)) {
-        HWND window = parseWindow(arg(1));
-        return IsWindow(window) ? "ok " + windowText(window) : "error no window";
-    }
-    if ((name == "client-rect" || name == "window-rect" || name == "client-origin") && needs(1)) {
-        HWND window = parseWindow(arg(1));
-        RECT rect = {};
-        if (name == "client-rect" && GetClientRect(window, &rect)) {
-            return "ok " + std::to_string(rect.right - rect.left) + " " +
-                   std::to_string(rect.bottom - rect.top);
-        }
-        if (name == "window-rect" && GetWindowRect(window, &rect)) {
-            return "ok " + rectText(rect);
-        }
-        POINT origin = {0, 0};
-        if (name == "client-origin" && ClientToScreen(window, &origin)) {
-            return "ok " + std::to_string(origin.x) + " " + std::to_string(origin.y);
-        }
-        return "error no window";
-    }
-    if ((name == "post" || name == "send") && needs(2)) {  // post HWND MSG [WPARAM [LPARAM]]
-        HWND window = parseWindow(arg(1));
-        const UINT message = static_cast<UINT>(parseNumber(arg(2)));
-        const WPARAM wParam = needs(3) ? static_cast<WPARAM>(parseNumber(arg(3))) : 0;
-        const LPARAM lParam = needs(4) ? static_cast<LPARAM>(parseNumber(arg(4))) : 0;
-        if (name == "post") {
-            return PostMessageA(window, message, wParam, lParam) ? "ok" : "error post failed";
-        }
-        DWORD_PTR result = 0;
-        if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 10000,
-                                 &result)) {
-            return "error send failed";
-        }
-        return "ok " + std::to_string(static_cast<unsigned long>(result));
-    }
-    if (name == "command" && needs(2)) {  // command HWND ID: as a menu choice
-        return PostMessageA(parseWindow(arg(1)), WM_COMMAND,
-                            MAKEWPARAM(parseNumber(arg(2)), 0), 0)
-                   ? "ok"
-                   : "error post failed";
-    }
-    if (name == "key" && needs(2)) {  // key HWND VK
-        return PostMessageA(parseWindow(arg(1)), WM_KEYDOWN, parseNumber(arg(2)), 1)
-                   ? "ok"
-                   : "error post failed";
-    }
-    if (name == "press" && needs(2)) {  // press HWND VK [ctrl]
-        return pressKey(parseWindow(arg(1)), static_cast<WORD>(parseNumber(arg(2))),
-                        arg(3) == "ctrl");
-    }
-    if ((name == "mouse-down" || name == "mouse-move" || name == "mouse-up") && needs(3)) {
-        return mouseAt(name, parseWindow(arg(1)),
-                       static_cast<LONG>(std::strtol(arg(2).c_str(), nullptr, 0)),
-                       static_cast<LONG>(std::strtol(arg(3).c_str(), nullptr, 0)));
-    }
-    if (name == "wheel" && needs(2)) {  // wheel HWND DELTA (unsigned 16-bit)
-        const WPARAM wParam = static_cast<WPARAM>((parseNumber(arg(2)) & 0xFFFFu) << 16);
-        return PostMessageA(parseWindow(arg(1)), WM_MOUSEWHEEL, wParam, 0) ? "ok"
-                                                                           : "error post failed";
-    }
-    if (name == "rbutton" && needs(1)) {  // rbutton HWND: a right click at the client's corner
-        HWND window = parseWindow(arg(1));
-        const bool down = PostMessageA(window, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(1, 1));
-        const bool up = PostMessageA(window, WM_RBUTTONUP, 0, MAKELPARAM(1, 1));
-        return down && up ? "ok" : "error post failed";
-    }
-    if (name == "set-text" && needs(3)) {  // set-text HWND ID TEXT
-        return SetDlgItemTextA(parseWindow(arg(1)), static_cast<int>(parseNumber(arg(2))),
-                               arg(3).c_str())
-                   ? "ok"
-                   : "error no control";
-    }
-    if (name == "get-text" && needs(2)) {  // get-text HWND ID
-        HWND control = GetDlgItem(parseWindow(arg(1)), static_cast<int>(parseNumber(arg(2))));
-        if (control == NULL) {
-            return "error no control";
-        }
-        return "ok " + windowText(control);
-    }
-    if (name == "click" && needs(2)) {  // click HWND ID: the button's click notification
-        HWND dialog = parseWindow(arg(1));
-        const int id = static_cast<int>(parseNumber(arg(2)));
-        HWND control = GetDlgItem(dialog, id);
-        return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                            reinterpret_cast<LPARAM>(control))
-                   ? "ok"
-                   : "error post failed";
-    }
-    if (name == "click-until-shown" && needs(7)) {
-        return clickUntilShown(words);
-    }
-    if (name == "wait-gone" && needs(1)) {  // wait-gone HWND [timeout-ms]
-        HWND window = parseWindow(arg(1));
-        const unsigned long timeout = needs(2) ? parseNumber(arg(2)) : 5000;
-        const DWORD start = GetTickCount();
-        while (IsWindow(window) && IsWindowVisible(window)) {
-            if (GetTickCount() - start >= timeout) {
-                return "error still there";
+    const Arguments args(words);
+    for (const Command& command : commands) {
+        if (args.name() == command.name) {
+            if (words.size() < command.arguments + 1) {
+                return "error usage: " + args.name() + " " + command.usage;
             }
-            Sleep(30);
+            return command.run(args);
         }
-        return "ok";
     }
-    if (name == "wait-exit" && needs(1)) {  // wait-exit HWND [timeout-ms]: prints the exit code
-        DWORD processId = 0;
-        GetWindowThreadProcessId(parseWindow(arg(1)), &processId);
-        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
-        if (process == NULL) {
-            return "error no process";
-        }
-        const DWORD waited = WaitForSingleObject(process, needs(2) ? parseNumber(arg(2)) : 10000);
-        DWORD code = 0;
-        GetExitCodeProcess(process, &code);
-        CloseHandle(process);
-        if (waited != WAIT_OBJECT_0) {
-            return "error still running";
-        }
-        return "ok " + std::to_string(static_cast<unsigned long>(code));
-    }
-    if (name == "send-item" && needs(3)) {  // send-item HWND ID MSG [WPARAM [LPARAM]]
-        HWND control = GetDlgItem(parseWindow(arg(1)), static_cast<int>(parseNumber(arg(2))));
-        if (control == NULL) {
-            return "error no control";
-        }
-        DWORD_PTR result = 0;
-        if (!SendMessageTimeoutA(control, static_cast<UINT>(parseNumber(arg(3))),
-                                 needs(4) ? static_cast<WPARAM>(parseNumber(arg(4))) : 0,
-                                 needs(5) ? static_cast<LPARAM>(parseNumber(arg(5))) : 0,
-                                 SMTO_ABORTIFHUNG, 10000, &result)) {
-            return "error send failed";
-        }
-        return "ok " + std::to_string(static_cast<long>(result));
-    }
-    if (name == "notify" && needs(3)) {  // notify HWND ID CODE: a control's WM_COMMAND
-        HWND dialog = parseWindow(arg(1));
-        const int id = static_cast<int>(parseNumber(arg(2)));
-        return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, parseNumber(arg(3))),
-                            reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)))
-                   ? "ok"
-                   : "error post failed";
-    }
-    // fence HWND [timeout-ms]: returns once the window's thread has handled every message posted
-    // to it before. A thread takes WM_PAINT only when no posted message is waiting, so once the
-    // whole client area, invalidated here, is valid again, the earlier ones have been handled.
-    if (name == "fence" && needs(1)) {
-        HWND window = parseWindow(arg(1));
-        const unsigned long timeout = needs(2) ? parseNumber(arg(2)) : 30000;
-        if (!InvalidateRect(window, NULL, FALSE)) {
-            return "error no window";
-        }
-        const DWORD start = GetTickCount();
-        while (GetUpdateRect(window, NULL, FALSE)) {
-            if (GetTickCount() - start >= timeout) {
-                return "error the window was not painted";
-            }
-            Sleep(10);
-        }
-        return IsWindow(window) ? "ok" : "error no window";
-    }
-    if (name == "metrics") {  // screen, maximised size, the viewer's frame, largest window size
-        RECT frame = {0, 0, 320, 256};
-        AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, TRUE,
-                           WS_EX_APPWINDOW);
-        char buffer[200];
-        std::snprintf(buffer, sizeof(buffer), "ok %d %d %d %d %ld %ld %ld %ld %d %d",
-                      GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                      GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED),
-                      frame.left, frame.top, frame.right, frame.bottom,
-                      GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK));
-        return buffer;
-    }
-    if (name == "dpi-awareness" && needs(1)) {  // dpi-awareness W: 0 unaware, 1 system, 2 per monitor
-        // Looked up at run time: Windows before 10 (1607) has neither function.
-        using WindowContext = HANDLE(WINAPI*)(HWND);
-        using AwarenessOf = int(WINAPI*)(HANDLE);
-        HMODULE user32 = GetModuleHandleA("user32.dll");
-        auto windowContext = reinterpret_cast<WindowContext>(
-            reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
-        auto awarenessOf = reinterpret_cast<AwarenessOf>(
-            reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
-        HWND window = parseWindow(arg(1));
-        if (!windowContext || !awarenessOf) {
-            return "error no per-window DPI awareness on this system";
-        }
-        if (!IsWindow(window)) {
-            return "error no window";
-        }
-        return "ok " + std::to_string(awarenessOf(windowContext(window)));
-    }
-    if (name == "memory" && needs(1)) {
-        return processMemory(parseWindow(arg(1)));
-    }
-    if (name == "sleep" && needs(1)) {
-        Sleep(parseNumber(arg(1)));
-        return "ok";
-    }
-    if (name == "invalidate" && needs(1)) {  // invalidate HWND: the whole client area repaints
-        return InvalidateRect(parseWindow(arg(1)), NULL, FALSE) ? "ok" : "error no window";
-    }
-    // lock PATH: holds the file open with no sharing, so no other process can open it, until
-    // "unlock" (one file at a time).
-    static HANDLE lockedFile = INVALID_HANDLE_VALUE;
-    if (name == "lock" && needs(1) && lockedFile == INVALID_HANDLE_VALUE) {
-        lockedFile = CreateFileA(arg(1).c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, NULL);
-        return lockedFile != INVALID_HANDLE_VALUE ? "ok" : "error cannot open";
-    }
-    if (name == "unlock" && lockedFile != INVALID_HANDLE_VALUE) {
-        CloseHandle(lockedFile);
-        lockedFile = INVALID_HANDLE_VALUE;
-        return "ok";
-    }
-    return "error unknown command " + name;
+    return "error unknown command " + args.name();
 }
 
 }  // namespace

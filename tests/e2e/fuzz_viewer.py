@@ -1,29 +1,30 @@
 """The product fuzzed: N mutated pictures (tests/support/ilbm_mutations.py, from the samples and the
-fuzz seeds) each opened from the command line in a fresh brackwen.exe under Wine, several viewers
+seed pictures) each opened from the command line in a fresh brackwen.exe under Wine, several viewers
 at a time on one Xvfb and one Wine prefix, each told from the others by its process id. Each must
 show its title or exactly one box, the box the native decoder gives for the same file (the
 converter's error line) and, for a picture, the title, trace and pixels the converter gives; it
 must answer, paint, end with status 0 on WM_CLOSE and leave no crash report. Failing inputs are
 kept with their seed and index for a replay (--only)."""
 import argparse
-import importlib.machinery
-import importlib.util
 import re
 import shutil
-import subprocess
 import sys
 import threading
 import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-ROOT = HERE.parents[1]
-sys.path[:0] = [str(HERE), str(ROOT / "tests" / "support")]
+sys.path[:0] = [str(HERE), str(HERE.parents[1] / "tests" / "support")]
 
-import harness  # noqa: E402
-from harness import (CLASS_NAME, DIALOG_CLASS, IDOK, LAST_TRACE_LINE, MESSAGE_BOX_TEXT,  # noqa: E402
-                     NO_PICTURE, TITLE, WM_CLOSE, WM_NULL, E2EFailure, windows_path)
-from ilbm_mutations import mutate, pick_base  # noqa: E402
+from harness.checks import EXIT_WAIT, ROOT, START_WAIT, WAIT, E2EFailure  # noqa: E402
+from harness.driver import (DIALOG_CLASS, IDOK, MESSAGE_BOX_TEXT, WM_CLOSE, WM_NULL,  # noqa: E402
+                            Driver)
+from harness.oracle import (CONVERTER_NO_PICTURE as CONVERTER_NO_PICTURE_TEXT,  # noqa: E402
+                            Conversion, converted_picture, read_ppm, trace_lines)
+from harness.viewer import (CLASS_NAME, LAST_TRACE_LINE, NO_PICTURE, TITLE,  # noqa: E402
+                            expected_client, screen_mismatch)
+from harness.wine import Wine, windows_path  # noqa: E402
+from ilbm_mutations import base_files, mutate, pick_base  # noqa: E402
 
 DEFAULT_SEED = 1985
 CRASH_DIALOG = "Program Error"  # winedbg's
@@ -49,45 +50,11 @@ def decoder_allocation_texts():
 
 
 ALLOCATION = decoder_allocation_texts()
-CONVERTER_NO_PICTURE = box_line(b"Error", harness.CONVERTER_NO_PICTURE.encode())
+CONVERTER_NO_PICTURE = box_line(b"Error", CONVERTER_NO_PICTURE_TEXT.encode())
 VIEWER_NO_PICTURE = box_line(NO_PICTURE[0].encode(), NO_PICTURE[1].encode())
 
 
-def load_make_seeds():
-    loader = importlib.machinery.SourceFileLoader("make_seeds", str(ROOT / "fuzz" / "make-seeds"))
-    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
-    loader.exec_module(module)
-    return module
-
-
-def base_files():
-    """(samples, generated): the sample pictures and the fuzzer's generated seeds and failures,
-    each a sorted list of (name, bytes)."""
-    samples = sorted((p.name, p.read_bytes()) for p in (ROOT / "samples").glob("*.iff"))
-    seeds = load_make_seeds()
-    generated = dict(seeds.seeds())
-    generated.update(seeds.failures())
-    return samples, sorted(generated.items())
-
-
-# ------------------------------------------------------------------ the native decoder's answer
-
-class Native:
-    """What the converter made of a file: its trace (lines after the file name) and either the
-    picture (a PPM) or the box of its error line."""
-
-    def __init__(self, converter, path, ppm):
-        result = subprocess.run([str(converter), str(path), str(ppm)], capture_output=True,
-                                timeout=900)
-        self.trace = trace_lines(result.stdout, text_mode=False)
-        self.ppm = ppm if result.returncode == 0 else None
-        self.box = None
-        if result.returncode != 0:
-            self.box = harness.converter_failure(result.stderr, path)
-            harness.check(self.box is not None and result.returncode == 1,
-                          f"brackwen-convert {path.name}: status {result.returncode}, "
-                          f"{result.stderr!r}")
-
+# ------------------------------------------- where only the 64-bit converter found room
 
 def trace_fields(lines):
     """The last header fields and chunk length a trace gives, by name."""
@@ -128,7 +95,7 @@ def allocation_difference(viewer_box, viewer_trace, native):
     decoder went on (or failed otherwise) only because the 64-bit process found room: a box of
     the decoder's, for a buffer from ALLOCATION_ROOM to the decoder's limit, after the same trace;
     else None."""
-    if viewer_box is None or native.box == viewer_box:
+    if viewer_box is None or native.failure == viewer_box:
         return None
     text = viewer_box.split(b": ", 1)[-1]
     if text not in ALLOCATION.values():
@@ -140,43 +107,6 @@ def allocation_difference(viewer_box, viewer_trace, native):
     if ALLOCATION_ROOM <= size <= DECODER_LIMIT and native.trace[:len(lines)] == lines:
         return size
     return None
-
-
-def trace_lines(data, text_mode=True):
-    """A trace as the viewer's and the converter's compare: without the file-name line (the paths
-    differ) and the line the record writes when it goes. The viewer's standard output is in text
-    mode, where every newline, a chunk id's too, became CR LF."""
-    lines = (data.replace(b"\r\n", b"\n") if text_mode else data).split(b"\n")[1:]
-    if len(lines) >= 2 and lines[-1] == b"" and lines[-2] == LAST_TRACE_LINE.encode():
-        lines = lines[:-2] + [b""]
-    return lines
-
-
-# ------------------------------------------------------------------------ the screen
-
-class Screen:
-    """The client area of one viewer read from the X screen, one reader at a time: the viewers
-    overlap, so the one read is raised first."""
-
-    def __init__(self, display_name):
-        from Xlib import X, display
-        self.format = X.ZPixmap
-        self.display = display.Display(display_name)
-        self.root = self.display.screen().root
-        geometry = self.root.get_geometry()
-        self.size = (geometry.width, geometry.height)
-        self.lock = threading.Lock()
-
-    def region(self, x, y, width, height):
-        """RGB bytes of the part of the rectangle on the screen, its first column and row."""
-        x0, y0 = max(0, x), max(0, y)
-        x1, y1 = min(self.size[0], x + width), min(self.size[1], y + height)
-        if x1 <= x0 or y1 <= y0:
-            return b"", x0, y0, 0, 0
-        data = self.root.get_image(x0, y0, x1 - x0, y1 - y0, self.format, 0xFFFFFFFF).data
-        rgb = bytearray(len(data) // 4 * 3)
-        rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]
-        return bytes(rgb), x0, y0, x1 - x0, y1 - y0
 
 
 # ------------------------------------------------------------------------- one file
@@ -207,16 +137,6 @@ class Outcome:
         self.failures.append(what)
 
 
-def parse_windows(listing):
-    """(handle, class, title) of each window in a "windows" answer."""
-    found = []
-    for line in listing.split("\n")[1:]:
-        match = re.match(r'(0x[0-9a-f]+) \d+ \[(.*?)\] "(.*)"$', line)
-        if match:
-            found.append(match.groups())
-    return found
-
-
 class Worker(threading.Thread):
     """Opens files one after another, each in a viewer of its own, through a driver of its own
     (whose standard error, where Wine reports an unhandled exception, is this worker's log)."""
@@ -228,7 +148,7 @@ class Worker(threading.Thread):
         self.folder.mkdir(parents=True, exist_ok=True)
         self.log_path = self.folder / "driver-stderr.txt"
         self.log = open(self.log_path, "wb")
-        self.driver = harness.Driver(run.wine.driver_exe, run.wine.env, stderr=self.log)
+        self.driver = Driver(run.wine.driver_exe, run.wine.env, stderr=self.log)
         self.pid = None
         self.log_start = 0  # where this viewer's part of the log begins
 
@@ -267,13 +187,13 @@ class Worker(threading.Thread):
     # ---- the viewer's windows
 
     def windows(self):
-        return parse_windows(self.driver.cmd("windows", self.pid))
+        return self.driver.windows(self.pid)
 
     def ended(self):
         ok, code = self.driver.ask("exit-code", self.pid)
         return int(code) if ok else None
 
-    def wait(self, probe, what, deadline=harness.WAIT):
+    def wait(self, probe, what, deadline=WAIT):
         limit = time.monotonic() + deadline
         while True:
             value = probe()
@@ -304,7 +224,7 @@ class Worker(threading.Thread):
         if not ok:
             outcome.fail(f"{what}: the window does not answer: {answer}")
             return False
-        ok, answer = self.driver.ask("fence", main, int(harness.WAIT * 1000))
+        ok, answer = self.driver.ask("fence", main, int(WAIT * 1000))
         if not ok:
             outcome.fail(f"{what}: the window is not painted: {answer}")
         return ok
@@ -316,7 +236,7 @@ class Worker(threading.Thread):
         path = self.folder / case.name
         path.write_bytes(case.data)
         ppm = run.scratch / f"{case.name}.ppm"
-        native = Native(run.converter, path, ppm)
+        native = Conversion(run.converter, path, ppm)
         outcome.phase("native decode")
         try:
             self.open_in_viewer(case, path, native, outcome)
@@ -340,7 +260,7 @@ class Worker(threading.Thread):
             if self.boxes(windows) or (main and any(t == titled for w, _, t in windows if w == main)):
                 return windows
             return None
-        windows = self.wait(first_sign, "the title or a box", harness.START_WAIT)
+        windows = self.wait(first_sign, "the title or a box", START_WAIT)
         outcome.phase("start to title or box")
         main = self.main_window(windows) or self.wait(lambda: self.main_window(self.windows()),
                                                        "the main window")
@@ -368,7 +288,7 @@ class Worker(threading.Thread):
         outcome.phase("pixels")
 
         self.driver.cmd("post", main, WM_CLOSE)
-        ok, code = self.driver.ask("exit-code", self.pid, int(harness.EXIT_WAIT * 1000))
+        ok, code = self.driver.ask("exit-code", self.pid, int(EXIT_WAIT * 1000))
         if not ok:
             outcome.fail(f"WM_CLOSE: the viewer did not end: {code}")
         else:
@@ -394,13 +314,13 @@ class Worker(threading.Thread):
             if title != TITLE:
                 outcome.fail(f"title {title!r} after the allocation box, wanted {TITLE!r}")
             return
-        if native.box is None:
+        if native.failure is None:
             outcome.kind = "picture"
             if viewer_box is not None:
                 outcome.fail(f"box {viewer_box!r}; the native decoder shows the picture")
             if title != titled:
                 outcome.fail(f"title {title!r}, wanted {titled!r}")
-        elif native.box == CONVERTER_NO_PICTURE:
+        elif native.failure == CONVERTER_NO_PICTURE:
             # A file with a header and a colour map keeps its name in the title after the box.
             outcome.kind = "palette" if title == titled else "box"
             outcome.box = viewer_box
@@ -410,8 +330,8 @@ class Worker(threading.Thread):
                 outcome.fail(f"title {title!r} after the box")
         else:
             outcome.kind, outcome.box = "box", viewer_box
-            if viewer_box != native.box:
-                outcome.fail(f"box {viewer_box!r}, the native decoder's {native.box!r}")
+            if viewer_box != native.failure:
+                outcome.fail(f"box {viewer_box!r}, the native decoder's {native.failure!r}")
             if title != TITLE:
                 outcome.fail(f"title {title!r} after the box, wanted {TITLE!r}")
         if viewer_trace != native.trace:
@@ -422,25 +342,21 @@ class Worker(threading.Thread):
 
     def check_pixels(self, main, native, outcome):
         data = native.ppm.read_bytes()
-        width, height, _ = harness.read_ppm(data[:64])
+        width, height, _ = read_ppm(data[:64])
         if width * height > PIXEL_CHECK_LIMIT:
             return
-        width, height, pixels = harness.read_ppm(data)
-        picture = harness.Picture(native.ppm, harness.rows_from_rgb(width, height, pixels),
-                                  "brackwen-convert")
-        client_w, client_h = (int(v) for v in self.driver.cmd("client-rect", main).split())
-        wanted = harness.expected_client(picture, 1, client_w, client_h)
-        screen = self.run_state.screen
-        limit = time.monotonic() + harness.WAIT
+        picture = converted_picture(native.ppm, data)
+        size = tuple(int(v) for v in self.driver.cmd("client-rect", main).split())
+        wanted = expected_client(picture, 1, *size)
+        screen = self.run_state.wine.screen
+        limit = time.monotonic() + WAIT
         with screen.lock:
             while True:
                 self.driver.cmd("raise", main)
-                self.driver.cmd("fence", main, int(harness.WAIT * 1000))
-                ox, oy = (int(v) for v in self.driver.cmd("client-origin", main).split())
-                got, x0, y0, w, h = screen.region(ox, oy, client_w, client_h)
-                rows = ((y0 - oy + r, x0 - ox, got[r * w * 3:(r + 1) * w * 3],
-                         wanted[y0 - oy + r][(x0 - ox) * 3:(x0 - ox + w) * 3]) for r in range(h))
-                mismatch = harness.pixel_mismatch(rows)
+                self.driver.cmd("fence", main, int(WAIT * 1000))
+                origin = tuple(int(v) for v in self.driver.cmd("client-origin", main).split())
+                mismatch = screen_mismatch(screen, origin, size,
+                                           lambda row, first, last: wanted[row][first * 3:last * 3])
                 if mismatch is None:
                     outcome.pixels_checked = True
                     return
@@ -456,7 +372,7 @@ class Run:
     def __init__(self, args):
         self.seed = args.seed
         self.indexes = list(args.only) if args.only else list(range(args.count))
-        self.samples, self.generated = base_files()
+        self.samples, self.generated = base_files(ROOT / "samples")
         self.converter = Path(args.converter).resolve()
         self.work = Path(args.work).resolve()
         shutil.rmtree(self.work, ignore_errors=True)
@@ -468,11 +384,10 @@ class Run:
         self.next = 0
         self.outcomes = []
         self.crash_dialogs_seen = set()
-        self.wine = harness.Wine(args.build_dir, args.wine_prefix)
+        self.wine = Wine(args.build_dir, args.wine_prefix)
         # Without a window manager, Wine waits 2 s for one whenever a managed window goes (a box,
         # the viewer at its end); unmanaged windows go at once, and that is all this changes.
         self.wine.set_managed(False)
-        self.screen = Screen(self.wine.display.name)
 
     def next_case(self):
         with self.lock:
@@ -511,8 +426,7 @@ class Run:
 
     def crash_dialogs(self):
         with self.lock:
-            return [w for w in parse_windows(self.wine.driver.cmd("windows", "*"))
-                    if w[2] == CRASH_DIALOG]
+            return [w for w in self.wine.driver.windows() if w[2] == CRASH_DIALOG]
 
     def close_crash_dialogs(self):
         """Closes winedbg's dialogs, which would keep their crashed viewers, and so a worker,

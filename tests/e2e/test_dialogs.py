@@ -1,18 +1,15 @@
 """End-to-end tests of the properties and About dialogs and the palette export, against the real
-viewer under Wine. Pictures are written here with every header field chosen.
-
-With BRACKWEN_E2E_SCREENSHOTS=DIR set, the properties and About tests also save a picture of each
-dialog there (scripts/dialog-screenshots uses this)."""
-import os
+viewer under Wine. Pictures are written here with every header field chosen; the documentation's
+pictures of both dialogs (screenshots.py) show the same ones."""
 import struct
 import subprocess
-from pathlib import Path
 
 import pytest
 
-from harness import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, IDCANCEL, IDOK,
-                     MESSAGE_BOX_TEXT, PER_MONITOR_DPI_AWARE, ROOT, VK_ESCAPE, WM_COMMAND, Findings,
-                     check, poll)
+from harness.checks import ROOT, Findings, check, poll
+from harness.driver import (IDCANCEL, IDOK, MESSAGE_BOX_TEXT, PER_MONITOR_DPI_AWARE, VK_ESCAPE,
+                            WM_COMMAND)
+from harness.viewer import CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_PROPERTIES
 from ilbm_writer import ilbm
 
 PROPERTIES_CAPTION = "ILBM Image Properties"
@@ -151,39 +148,6 @@ def read_fields(viewer, dialog, fields):
     return {field: viewer.driver.cmd("get-text", dialog, field) for field in fields}
 
 
-# ------------------------------------------------------------ screenshots
-
-SHOTS_VARIABLE = "BRACKWEN_E2E_SCREENSHOTS"
-
-
-def screenshot_dir():
-    folder = os.environ.get(SHOTS_VARIABLE)
-    return Path(folder) if folder else None
-
-
-def start_viewer_for_shots(viewer):
-    """A fresh viewer; when screenshots are wanted, one whose windows Wine decorates itself, so
-    the dialogs show their captions without a window manager. The setting is dropped again at
-    once: it is read when the process starts, and the other tests keep the usual frames."""
-    if screenshot_dir() is None:
-        return viewer.start_viewer()
-    viewer.wine.set_decorated(True)
-    try:
-        return viewer.start_viewer()
-    finally:
-        viewer.wine.set_decorated(False)
-
-
-def save_dialog_shot(viewer, dialog, name):
-    folder = screenshot_dir()
-    if folder is None:
-        return
-    folder.mkdir(parents=True, exist_ok=True)
-    rect = viewer.window_rect(dialog)
-    viewer.region_painted(rect)
-    viewer.save_screenshot(folder / name, rect)
-
-
 # ------------------------------------------------------------ tests
 
 @pytest.mark.slow
@@ -191,7 +155,7 @@ def test_properties_dialog(viewer):
     """Every field for a palette, HAM6, HAM8, EHB and 24-plane picture and 16-bit fields at
     65535; Escape and IDCANCEL leave the dialog open, OK closes it."""
     findings = Findings()
-    start_viewer_for_shots(viewer)
+    viewer.start_viewer()
     for index, (name, data, wanted) in enumerate(PROPERTIES_CASES):
         path = viewer.work / name
         path.write_bytes(data)
@@ -203,7 +167,6 @@ def test_properties_dialog(viewer):
             findings.equal(f"{name} field {field} ({PROPERTIES_FIELDS[field]})", got[field],
                            wanted[field])
         if index == 0:
-            save_dialog_shot(viewer, dialog, "screenshot-properties.png")
             check_only_ok_closes(viewer, dialog, findings, f"properties of {name}")
         else:
             viewer.driver.cmd("click", dialog, IDOK)
@@ -271,7 +234,7 @@ def test_about_box(viewer):
     wanted = own_gl_strings(viewer)
     check(all(wanted.get(name) for name in ABOUT_FIELDS.values()),
           f"gl_strings.exe read {wanted!r}")
-    start_viewer_for_shots(viewer)
+    viewer.start_viewer()
     viewer.command(CMD_ABOUT)
     dialog = viewer.wait_dialog(ABOUT_CAPTION, "the About box")
     got = read_fields(viewer, dialog, ABOUT_FIELDS)
@@ -281,7 +244,6 @@ def test_about_box(viewer):
     findings.equal("the About box's DPI awareness", viewer.driver.cmd("dpi-awareness", dialog),
                    PER_MONITOR_DPI_AWARE)
     findings.true(poll(lambda: logo_shown(viewer, dialog)), "the logo bitmap is not shown")
-    save_dialog_shot(viewer, dialog, "screenshot-about.png")
     check_only_ok_closes(viewer, dialog, findings, "About box")
     findings.finish()
 

@@ -6,7 +6,10 @@ gone, with files that come and go; folders of names outside the ANSI code page a
 MAX_PATH; and no step before any Open or under a modal dialog."""
 import pytest
 
-from harness import CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, IDCANCEL, TITLE, check, windows_path
+from harness.checks import check
+from harness.driver import IDCANCEL
+from harness.viewer import CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, TITLE
+from harness.wine import windows_path
 from test_opening import (KEEP, MENU_OPEN, NAME_CASES, NOT_IFF, OPEN_FAILURE, PROPERTIES_CAPTION,
                           SUCCESS, ansi, check_failed_open, check_menu, check_shown, named_picture,
                           one_box, palette_words, spectrum, striped_picture)

@@ -5,8 +5,10 @@ import struct
 
 import pytest
 
-from harness import (CMD_EXIT, MESSAGE_BOX_TEXT, TITLE, VK_NEXT, VK_PRIOR, WHEEL_IN, WHEEL_OUT,
-                     WM_PAINT, Findings, windows_path)
+from harness.checks import Findings
+from harness.driver import MESSAGE_BOX_TEXT, VK_NEXT, VK_PRIOR, WHEEL_IN, WHEEL_OUT, WM_PAINT
+from harness.viewer import CMD_EXIT, TITLE
+from harness.wine import windows_path
 from ilbm_writer import chunk, cmap, cut, form, ilbm
 from large_pictures import bmhd, deep_blocks, two_colour_blocks
 from sample_pictures import palette_rgb

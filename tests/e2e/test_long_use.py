@@ -7,8 +7,11 @@ import time
 
 import pytest
 
-from harness import (CMD_EXIT, MESSAGE_BOX_TEXT, TITLE, Findings, check, converter_outcome,
-                     drop_files, poll, windows_path)
+from harness.checks import Findings, check, poll
+from harness.driver import MESSAGE_BOX_TEXT
+from harness.oracle import converter_outcome
+from harness.viewer import CMD_EXIT, TITLE, drop_files
+from harness.wine import windows_path
 from ilbm_writer import bmhd, cmap, cut, chunk, form, ilbm
 from large_pictures import deep_blocks, two_colour_blocks
 from sample_pictures import SAMPLES

@@ -5,9 +5,11 @@ on the command line (as a file association or "Open with" starts the viewer) and
 the window through the X drag-and-drop protocol, as a file manager drops them."""
 import pytest
 
-from harness import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_OPEN, CMD_PROPERTIES, MENU_AT_START,
-                     MESSAGE_BOX_TEXT, NO_PICTURE, OPEN_DIALOG_TITLE, TITLE, VK_PRIOR, check,
-                     drop_files, windows_path)
+from harness.checks import check
+from harness.driver import MESSAGE_BOX_TEXT, VK_PRIOR
+from harness.viewer import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_OPEN, CMD_PROPERTIES,
+                            MENU_AT_START, NO_PICTURE, OPEN_DIALOG_TITLE, TITLE, drop_files)
+from harness.wine import windows_path
 from ilbm_writer import bmhd, camg, chunk, cmap, form, ilbm
 from sample_pictures import palette_rgb
 

@@ -6,7 +6,8 @@ from pathlib import Path
 
 import pytest
 
-from harness import CMD_EXIT, TITLE, Findings, Viewer
+from harness.checks import Findings
+from harness.viewer import CMD_EXIT, TITLE, Viewer
 from sample_pictures import SAMPLES
 
 FOLDER = "Brackwen"

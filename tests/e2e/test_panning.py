@@ -6,8 +6,9 @@ screen must show exactly the part of the picture the pan names, against the conv
 from fractions import Fraction
 import math
 
-from harness import (VK_DOWN, VK_LEFT, VK_NEXT, VK_PRIOR, VK_RIGHT, VK_UP, WHEEL_IN, WM_CANCELMODE,
-                     check)
+from harness.checks import check
+from harness.driver import (VK_DOWN, VK_LEFT, VK_NEXT, VK_PRIOR, VK_RIGHT, VK_UP, WHEEL_IN,
+                            WM_CANCELMODE)
 from ilbm_writer import ilbm
 from sample_pictures import deep_rgb
 

@@ -3,10 +3,12 @@ picture, zooming by key, wheel and right click, pictures larger than the screen,
 the open dialog's cancel and filter, a header behind the body, the longest paths, minimising, and
 the exit code and last trace line of Exit and the close box."""
 
-from harness import (CMD_EXIT, FILE_NAME_BOX, IDCANCEL, IDOK, MENU_AT_START, MESSAGE_BOX_TEXT,
-                     PER_MONITOR_DPI_AWARE, SC_CLOSE, TITLE, VK_NEXT, VK_PRIOR, WM_SYSCOMMAND,
-                     Picture, check,
-                     windows_path)
+from harness.checks import check
+from harness.driver import (FILE_NAME_BOX, IDCANCEL, IDOK, MESSAGE_BOX_TEXT, PER_MONITOR_DPI_AWARE,
+                            SC_CLOSE, VK_NEXT, VK_PRIOR, WM_SYSCOMMAND)
+from harness.oracle import Picture
+from harness.viewer import CMD_EXIT, MENU_AT_START, TITLE
+from harness.wine import windows_path
 from ilbm_writer import bmhd, form, ilbm
 from sample_pictures import SAMPLES, palette_rgb
 

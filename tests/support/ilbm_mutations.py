@@ -1,10 +1,13 @@
-"""Mutated ILBM files for fuzzing the product: from a base file, a few mutations drawn from a random
-generator (byte flips, chunk lengths made huge, zero, odd or past the end, truncation, duplicated
-and reordered chunks, BMHD fields at their extremes, CMAP lengths odd or huge). Python 3 standard
-library only; the same seed and index give the same file and the same description every run."""
+"""The product fuzz's inputs: base files (the sample pictures and the seed pictures) and a few
+mutations of one, drawn from a random generator (byte flips, chunk lengths made huge, zero, odd or
+past the end, truncation, duplicated and reordered chunks, BMHD fields at their extremes, CMAP
+lengths odd or huge). Python 3 standard library only; the same seed and index give the same file
+and the same description every run."""
 import random
 import struct
+from pathlib import Path
 
+import seed_pictures
 from ilbm_writer import be32
 
 HEADER_FIELDS = [  # (name, offset in the BMHD data, struct format)
@@ -213,6 +216,15 @@ def mutate(base, seed, index):
         mutation = rng.choices([m for m, _ in MUTATIONS], [w for _, w in MUTATIONS])[0]
         done.append(f"{mutation.__name__}: {mutation(data, rng)}")
     return bytes(data), done
+
+
+def base_files(samples_dir):
+    """(samples, generated): the sample pictures in samples_dir and the seed pictures with the
+    failures, each a sorted list of (name, bytes)."""
+    samples = sorted((p.name, p.read_bytes()) for p in Path(samples_dir).glob("*.iff"))
+    generated = dict(seed_pictures.seeds())
+    generated.update(seed_pictures.failures())
+    return samples, sorted(generated.items())
 
 
 def pick_base(samples, generated, seed, index):

@@ -1,456 +1,35 @@
-"""The running viewer for the end-to-end tests: a private Xvfb, the Wine prefix, brackwen.exe started
-and stopped, the protocol of the driver program (driver.cpp), screenshots compared pixel for pixel
-with the picture the converter makes, and the menu's item states read from the screen. Every wait
-polls a condition up to a deadline and, when it runs out, says what it waited for and what it saw."""
-import os
-import re
-import select
+"""One brackwen.exe under Wine, started fresh for each test, and what a user sees of it and does
+with it: its window, title, menu (read from the screen), dialogs and boxes, keys, mouse and drops;
+its trace and memory; the window fit and the client area a picture must show there, compared
+pixel for pixel with the screen. The viewer's own names and numbers are here too."""
 import subprocess
-import time
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
+from harness.checks import (DIALOG_WAIT, EXIT_WAIT, START_WAIT, WAIT, E2EFailure, check, poll,
+                            wait_for)
+from harness.driver import (CB_GETCURSEL, CB_SETCURSEL, CBN_SELCHANGE, CBN_SELENDOK, DIALOG_CLASS,
+                            FILE_NAME_BOX, FILE_TYPE_BOX, IDOK, MENU_POPUP_CLASS, SC_MINIMIZE,
+                            SC_RESTORE, WM_CANCELMODE, WM_CLOSE, WM_COMMAND, WM_NULL,
+                            WM_SYSCOMMAND)
+from harness.wine import windows_path
 
-SCREEN_WIDTH, SCREEN_HEIGHT = 1024, 768
 TITLE = "Brackwen"
 CLASS_NAME = "Tolvane3D"
-DIALOG_CLASS = "#32770"
-MENU_POPUP_CLASS = "#32768"
 OPEN_DIALOG_TITLE = "Open Amiga IFF Picture File"
-FILE_NAME_BOX = 0x47C
-FILE_TYPE_BOX = 0x470
-MESSAGE_BOX_TEXT = 0xFFFF
-IDOK, IDCANCEL = 1, 2
-CB_GETCURSEL, CB_SETCURSEL, CBN_SELCHANGE, CBN_SELENDOK = 0x147, 0x14E, 1, 9
-WM_NULL, WM_PAINT, WM_CLOSE, WM_CANCELMODE = 0x0000, 0x000F, 0x0010, 0x001F
-WM_COMMAND, WM_SYSCOMMAND = 0x0111, 0x0112
-SC_MINIMIZE, SC_CLOSE, SC_RESTORE = 0xF020, 0xF060, 0xF120
 CMD_OPEN, CMD_PROPERTIES, CMD_EXIT, CMD_ABOUT, CMD_EXPORT_PALETTE_16 = 1000, 1001, 1002, 2001, 40003
-VK_ESCAPE, VK_PRIOR, VK_NEXT = 0x1B, 0x21, 0x22
-VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN = 0x25, 0x26, 0x27, 0x28
-PER_MONITOR_DPI_AWARE = "2"  # the driver's dpi-awareness answer: DPI_AWARENESS_PER_MONITOR_AWARE
-WHEEL_IN, WHEEL_OUT = 120, 65416
 LAST_TRACE_LINE = "Destructor Function: Allocated RAM has been restored!"
 # The viewer's box for a file that loads but holds no picture of its own.
 NO_PICTURE = ("Error", "This IFF file holds no picture to show!")
-
-# Deadlines in seconds: generous for a slow machine under load; only a failing test waits them out.
-WAIT = 30.0            # a window, title or picture to appear as expected
-DIALOG_WAIT = 60.0     # a dialog or box to come up or go
-START_WAIT = 120.0     # the viewer's first window (Wine may still be starting)
-EXIT_WAIT = 60.0       # a process to end
-DRIVER_SLACK = 120.0   # the driver's answer beyond a command's own timeout; Wine may be starting
+MENU_AT_START = [
+    ["enabled", "grayed", "enabled"],
+    ["grayed", "grayed", "grayed", "separator", "grayed", "grayed", "grayed"],
+    ["enabled"],
+]
+MENU_TITLES = len(MENU_AT_START)
 MENU_ATTEMPTS = 5      # clicks on a menu-bar title until its popup shows
-POLL = 0.05
 
 
-class E2EFailure(AssertionError):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise E2EFailure(message)
-
-
-def wait_for(probe, what, deadline=WAIT, seen=None):
-    """Polls probe() until it returns something true and returns that. When the deadline passes,
-    fails naming `what` it waited for and what it saw last: seen(), or else probe()'s value."""
-    limit = time.monotonic() + deadline
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() >= limit:
-            last = seen() if seen else value
-            raise E2EFailure(f"waited {deadline:.0f} s for {what}; saw {last}")
-        time.sleep(POLL)
-
-
-def poll(probe, deadline=WAIT):
-    """Polls probe() until it returns something true or the deadline passes; returns the last
-    value. For callers that report the failure themselves."""
-    limit = time.monotonic() + deadline
-    while True:
-        value = probe()
-        if value or time.monotonic() >= limit:
-            return value
-        time.sleep(POLL)
-
-
-class Findings:
-    """Collects every mismatch of a test, so one run reports them all."""
-
-    def __init__(self):
-        self.failures = []
-
-    def equal(self, what, got, wanted):
-        if got != wanted:
-            shown = [v.hex(" ") if isinstance(v, bytes) else repr(v) for v in (got, wanted)]
-            self.failures.append(f"{what}: got {shown[0]}, wanted {shown[1]}")
-        return got == wanted
-
-    def true(self, condition, what):
-        if not condition:
-            self.failures.append(what)
-        return bool(condition)
-
-    def finish(self):
-        check(not self.failures, "\n  ".join([""] + self.failures))
-
-
-def windows_path(path):
-    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
-
-
-# ------------------------------------------------------------------ display, Wine, driver
-
-class Display:
-    """A private Xvfb on a display number it picks itself (-displayfd), so runs never collide."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-             f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        check(number, "Xvfb did not start")
-        self.name = ":" + number
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(EXIT_WAIT)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-
-
-def wine_settings():
-    """Wine's environment for the Windows build, as the scripts set it (scripts/wine.env)."""
-    settings = {}
-    for line in (ROOT / "scripts" / "wine.env").read_text().splitlines():
-        if line and not line.startswith("#"):
-            name, _, value = line.partition("=")
-            settings[name] = value
-    return settings
-
-
-def wine_environment(prefix, display=None):
-    """This process's environment with the Wine prefix and settings; with no display, none."""
-    env = dict(os.environ)
-    env.update(wine_settings(), WINEPREFIX=str(Path(prefix).resolve()))
-    env.pop("WINELOADERNOEXEC", None)
-    if display:
-        env["DISPLAY"] = display
-    else:
-        env.pop("DISPLAY", None)
-    return env
-
-
-def ensure_prefix(prefix, env):
-    if (Path(prefix) / "system.reg").exists():
-        return
-    Path(prefix).mkdir(parents=True, exist_ok=True)
-    subprocess.run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=True)
-    subprocess.run(["wineserver", "-w"], env=env, check=False)
-
-
-class Driver:
-    """driver.exe in serve mode: one command per line, answered by lines ending in '.'."""
-
-    def __init__(self, exe, env, stderr=None):
-        self.process = subprocess.Popen(["wine", str(exe), "serve"], env=env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL if stderr is None else stderr)
-        self.pending = b""
-
-    def _line(self, limit, command):
-        while b"\n" not in self.pending:
-            left = limit - time.monotonic()
-            check(left > 0, f"the driver gave no answer to {command!r}")
-            ready, _, _ = select.select([self.process.stdout], [], [], left)
-            if ready:
-                data = os.read(self.process.stdout.fileno(), 65536)
-                check(data, f"the driver ended while answering {command!r}")
-                self.pending += data
-        line, _, self.pending = self.pending.partition(b"\n")
-        return line.decode("utf-8", "replace").rstrip("\r")
-
-    def ask(self, *words):
-        """Returns (ok, text) for one command. A command whose last word is a timeout in
-        milliseconds gets that long and some more to answer."""
-        line = " ".join(f'"{w}"' if isinstance(w, str) and (" " in w or w == "") else str(w)
-                        for w in words)
-        waits = words[-1] if words and isinstance(words[-1], int) and words[0] in (
-            "find", "wait-dialog", "wait-gone", "wait-exit", "fence") else 0
-        limit = time.monotonic() + waits / 1000 + DRIVER_SLACK
-        self.process.stdin.write((line + "\n").encode())
-        self.process.stdin.flush()
-        answer = []
-        while True:
-            reply = self._line(limit, line)
-            if reply == ".":
-                break
-            answer.append(reply)
-        head = answer[0] if answer else "error no answer"
-        ok = head == "ok" or head.startswith("ok ")
-        text = "\n".join([head[3:] if ok else head[6:]] + answer[1:])
-        return ok, text
-
-    def cmd(self, *words):
-        ok, text = self.ask(*words)
-        check(ok, f"driver: {' '.join(map(str, words))}: {text}")
-        return text
-
-    def stop(self):
-        if self.process.poll() is None:
-            try:
-                self.process.stdin.write(b"quit\n")
-                self.process.stdin.flush()
-                self.process.wait(EXIT_WAIT)
-            except (BrokenPipeError, subprocess.TimeoutExpired):
-                self.process.kill()
-                self.process.wait()
-
-
-class Wine:
-    """Xvfb, the Wine prefix and the driver, shared by every test of a run; the build's viewer,
-    driver and GL-strings programs."""
-
-    def __init__(self, build_dir, prefix=None):
-        self.build_dir = Path(build_dir).resolve()
-        self.viewer_exe = self.build_dir / "viewer" / "brackwen.exe"
-        self.driver_exe = self.build_dir / "tests" / "e2e" / "driver.exe"
-        self.gl_strings_exe = self.build_dir / "tests" / "e2e" / "gl_strings.exe"
-        for exe in (self.viewer_exe, self.driver_exe, self.gl_strings_exe):
-            check(exe.exists(), f"{exe} is missing")
-        self.prefix = Path(prefix).resolve() if prefix else self.build_dir / "wineprefix"
-        self.driver = None
-        self.display = Display()
-        try:
-            self.env = wine_environment(self.prefix, self.display.name)
-            ensure_prefix(self.prefix, self.env)
-            self.driver = Driver(self.driver_exe, self.env)
-            metrics = [int(v) for v in self.driver.cmd("metrics").split()]
-        except BaseException:
-            self.stop()
-            raise
-        self.screen = (metrics[0], metrics[1])
-        self.maximised = (metrics[2], metrics[3])
-        left, top = metrics[4], metrics[5]
-        self.frame_width = 2 * -left
-        self.frame_height = -left + -top
-        self.centre = (self.maximised[0] >> 1, self.maximised[1] >> 1)
-        # The platform keeps a window within its largest tracking size, whatever it is asked.
-        self.max_track = (metrics[8], metrics[9])
-
-    def describe(self):
-        return (f"display {self.display.name}, screen {self.screen}, maximised {self.maximised}, "
-                f"frame {self.frame_width} x {self.frame_height}, prefix {self.prefix}")
-
-    def stop(self):
-        try:
-            if self.driver:
-                self.driver.stop()
-                try:
-                    subprocess.run(["wineserver", "-w"], env=self.env, check=False,
-                                   timeout=EXIT_WAIT)
-                except subprocess.TimeoutExpired:
-                    pass  # something of Wine's own (a crash dialog) is still up; it ends with Xvfb
-        finally:
-            self.display.stop()
-
-    def screenshot(self):
-        data = subprocess.run(["import", "-display", self.display.name, "-window", "root",
-                               "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
-        return read_ppm(data)
-
-    def save_screenshot(self, path, region=None):
-        """Writes the screen, or the region (x, y, width, height) of it, as PNG."""
-        command = ["import", "-display", self.display.name, "-window", "root"]
-        if region:
-            x, y, w, h = region
-            command += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
-        subprocess.run(command + [str(path)], check=True)
-
-    def set_managed(self, managed):
-        """Whether Wine hands its windows to a window manager (read when a process starts). With
-        none running, Wine waits 2 s for one whenever a managed window is hidden or destroyed."""
-        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed",
-                        "/d", "Y" if managed else "N", "/f"], env=self.env, capture_output=True,
-                       check=True)
-
-    def set_decorated(self, decorated):
-        """Whether Wine draws window captions itself (read when a process starts). Without a
-        window manager nothing else draws them; only screenshots want them."""
-        key = r"HKCU\Software\Wine\X11 Driver"
-        if decorated:
-            command = ["wine", "reg", "add", key, "/v", "Decorated", "/d", "N", "/f"]
-        else:
-            command = ["wine", "reg", "delete", key, "/v", "Decorated", "/f"]
-        subprocess.run(command, env=self.env, capture_output=True, check=decorated)
-
-
-def drop_files(viewer, paths):
-    """Drops files on the client area near its lower-left corner: a message box closed before
-    keeps its X window mapped over the screen's centre for a while under Wine without a window
-    manager, and a drop goes to the window on top."""
-    from xdnd_drop import drop
-    x, y = viewer.client_origin()
-    _, height = viewer.client_size()
-    check(drop(viewer.wine.display.name, x + 8, y + height - 8, [str(p) for p in paths]) == 0,
-          f"the drop of {[Path(p).name for p in paths]} was not taken")
-
-
-# ------------------------------------------------------------------------- pictures
-
-def read_ppm(data):
-    """(width, height, rgb bytes) of a binary PPM with maxval 255."""
-    fields = []
-    position = 0
-    while len(fields) < 4:
-        while data[position:position + 1].isspace():
-            position += 1
-        if data[position:position + 1] == b"#":
-            position = data.index(b"\n", position) + 1
-            continue
-        end = position
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[position:end])
-        position = end
-    check(fields[0] == b"P6" and fields[3] == b"255", "not a binary PPM of maxval 255")
-    width, height = int(fields[1]), int(fields[2])
-    position += 1
-    return width, height, data[position:position + width * height * 3]
-
-
-def rows_from_rgb(width, height, pixels):
-    return [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
-            for y in range(height)]
-
-
-class Picture:
-    """A picture file and the colours it should show, top row first."""
-
-    def __init__(self, path, rgb_rows, source):
-        self.path = Path(path)
-        self.rgb_rows = rgb_rows
-        self.width = len(rgb_rows[0]) if rgb_rows else 0
-        self.height = len(rgb_rows)
-        self.source = source  # where the expectation came from
-
-
-class Pictures:
-    """Writes pictures into a test's folder. What each must show comes from the native converter
-    when one is given, else from the colours the picture was made from."""
-
-    def __init__(self, folder, converter=None):
-        self.folder = Path(folder)
-        self.converter = Path(converter) if converter else None
-
-    def make(self, name, data, rgb_rows):
-        path = self.folder / name
-        path.write_bytes(data)
-        if self.converter:
-            ppm = self.folder / (name + ".ppm")
-            result = subprocess.run([str(self.converter), str(path), str(ppm)],
-                                    capture_output=True)
-            check(result.returncode == 0, f"brackwen-convert {name}: {result.stderr!r}")
-            width, height, pixels = read_ppm(ppm.read_bytes())
-            return Picture(path, rows_from_rgb(width, height, pixels), "brackwen-convert")
-        return Picture(path, rgb_rows, "the colours it was made from")
-
-    def sample(self, name):
-        from sample_pictures import SAMPLES
-        data, rgb = SAMPLES[name]()
-        return self.make(name, data, rgb)
-
-
-# The converter's text where the viewer's box (NO_PICTURE) words the same failure its own way.
-CONVERTER_NO_PICTURE = re.search(r'NO_PICTURE = "([^"]*)"', (ROOT / "tools" /
-                                 "conversion_failure.h").read_text()).group(1)
-
-
-class Outcome:
-    """What opening a file in a fresh viewer shows: the one box (caption, text) or None, the title
-    after it, and for a picture its size and, when held, the Picture to compare the screen with."""
-
-    def __init__(self, box, title, size=None, picture=None):
-        self.box, self.title, self.size, self.picture = box, title, size, picture
-
-    def __repr__(self):
-        return f"Outcome(box={self.box!r}, title={self.title!r}, size={self.size!r})"
-
-
-def converter_failure(line, path):
-    """What the converter's failure line for `path` says behind "brackwen-convert: FILE: ", in
-    bytes with its escapes undone (it writes every byte outside printable ASCII, and the
-    backslash, as \\xHH), or None for another line; the line is bytes too."""
-    prefix = f"brackwen-convert: {path}: ".encode()
-    if not line.startswith(prefix):
-        return None
-    rest = line[len(prefix):].rstrip(b"\n")
-    return re.sub(rb"\\x([0-9A-F]{2})", lambda m: bytes([int(m.group(1), 16)]), rest)
-
-
-def converter_box(line, path):
-    """(caption, text) of the box the converter's failure line (bytes) for `path` stands for, or
-    None for another line. Its form is "CAPTION: TEXT", with ": REASON" behind TEXT when the
-    system gave one; the only caption holding ": " is the form-type one."""
-    said = converter_failure(line, path)
-    if said is None:
-        return None
-    rest = said.decode("latin-1")
-    caption_end = rest.index(": ", rest.index(": ") + 2) if rest.startswith("IFF TYPE: ") else \
-        rest.index(": ")
-    caption, text = rest[:caption_end], rest[caption_end + 2:]
-    if "!: " in text:  # the system's reason, which no box shows
-        text = text[:text.index("!: ") + 1]
-    return caption, text
-
-
-def converter_outcome(converter, path, hold_pixels=True):
-    """The Outcome the native converter predicts for opening `path`: its failure as the viewer's
-    box, or the picture (its pixels only with hold_pixels; the largest pictures are not held). A
-    file without a picture that holds a header and a colour map stays open as a palette file,
-    named in the title; the converter's trace tells which."""
-    path = Path(path)
-    with subprocess.Popen([str(converter), "-q", str(path), "-"], stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE) as process:
-        if hold_pixels:
-            output = process.stdout.read()
-        else:  # only the size, from the PPM's header; the rows are read and dropped
-            output = process.stdout.read(64)
-            while process.stdout.read(1 << 20):
-                pass
-        errors = process.stderr.read().splitlines()
-        status = process.wait()
-    if status == 0:
-        picture = None
-        if hold_pixels:
-            width, height, pixels = read_ppm(output)
-            picture = Picture(path, rows_from_rgb(width, height, pixels), "brackwen-convert")
-        else:
-            width, height = (int(field) for field in output.split()[1:3])
-        return Outcome(None, path.name + " - " + TITLE, (width, height), picture)
-    boxes = [box for box in (converter_box(line, path) for line in errors) if box]
-    check(status == 1 and len(boxes) == 1, f"brackwen-convert {path}: status {status}, {errors}")
-    caption, text = boxes[0]
-    if text != CONVERTER_NO_PICTURE:
-        return Outcome((caption, text), TITLE)
-    with_trace = subprocess.run([str(converter), str(path), str(path) + ".ppm"],
-                                capture_output=True, text=True, errors="replace").stdout
-    palette = "IFF Bitplanes = " in with_trace and "Colour Map data has been successfully read" \
-        in with_trace
-    return Outcome(NO_PICTURE, path.name + " - " + TITLE if palette else TITLE)
-
+# ------------------------------------------------------------- the client area a picture shows
 
 def pixel_mismatch(rows):
     """None when every row matches, else how many pixels differ and the first of them. Each row is
@@ -501,15 +80,28 @@ def expected_client(picture, zoom, client_width, client_height, placed_as=None, 
     return rows
 
 
-# ------------------------------------------------------------------------- the viewer
+def screen_mismatch(screen, origin, size, wanted):
+    """None when the part on the screen of a client area at the screen point `origin` of `size`
+    shows what wanted(client row, first column, end column) gives, else a description."""
+    ox, oy = origin
+    got, x0, y0, width, height = screen.region(ox, oy, *size)
+    return pixel_mismatch((y0 - oy + row, x0 - ox, got[row * width * 3:(row + 1) * width * 3],
+                           wanted(y0 - oy + row, x0 - ox, x0 - ox + width))
+                          for row in range(height))
 
-MENU_AT_START = [
-    ["enabled", "grayed", "enabled"],
-    ["grayed", "grayed", "grayed", "separator", "grayed", "grayed", "grayed"],
-    ["enabled"],
-]
-MENU_TITLES = len(MENU_AT_START)
 
+def drop_files(viewer, paths):
+    """Drops files on the client area near its lower-left corner: a message box closed before
+    keeps its X window mapped over the screen's centre for a while under Wine without a window
+    manager, and a drop goes to the window on top."""
+    from xdnd_drop import drop
+    x, y = viewer.client_origin()
+    _, height = viewer.client_size()
+    check(drop(viewer.wine.display.name, x + 8, y + height - 8, [str(p) for p in paths]) == 0,
+          f"the drop of {[Path(p).name for p in paths]} was not taken")
+
+
+# ------------------------------------------------------------------------- the session
 
 class Viewer:
     """brackwen.exe under Wine (the build's, or `program`), started fresh by start_viewer() with
@@ -521,7 +113,7 @@ class Viewer:
         self.driver = wine.driver
         self.env = wine.env
         self.work = Path(work)
-        self.screen, self.maximised, self.centre = wine.screen, wine.maximised, wine.centre
+        self.maximised, self.centre = wine.maximised, wine.centre
         self.frame_width, self.frame_height = wine.frame_width, wine.frame_height
         self.max_track = wine.max_track
         self.viewer = None
@@ -674,18 +266,7 @@ class Viewer:
         return self._client_rows_mismatch(client_w, client_h, wanted)
 
     def _client_rows_mismatch(self, width, height, wanted):
-        """Compares the visible part of the client area with wanted(row, first column, end
-        column), columns in client coordinates."""
-        ox, oy = self.client_origin()
-        screen_w, screen_h, pixels = self.screenshot()
-        first_x, last_x = max(0, ox), min(screen_w, ox + width)
-
-        def rows():
-            for row in range(max(0, -oy), min(height, screen_h - oy)):
-                start = ((oy + row) * screen_w + first_x) * 3
-                yield (row, first_x - ox, pixels[start:start + (last_x - first_x) * 3],
-                       wanted(row, first_x - ox, last_x - ox))
-        return pixel_mismatch(rows())
+        return screen_mismatch(self.wine.screen, self.client_origin(), (width, height), wanted)
 
     def wait_for_pixels(self, mismatch, what, found=None):
         """Polls mismatch() until it finds none. When the deadline passes, fails with (or, given

@@ -1,0 +1,154 @@
+"""Small ILBM files that take the decoder down every path: plain and ByteRun1 bodies, 1 to 8 and
+24 planes, every masking kind, HAM6, HAM8 and EHB, odd chunk layouts, and one file per failure of
+every reader and of the walk. The fuzzer and the leak loop start from them (fuzz/make-seeds writes
+them), and the product fuzz mutates them. Deterministic: the same bytes every run."""
+import random
+import struct
+
+from ilbm_writer import CAMG_EHB as EHB, CAMG_HAM as HAM
+from ilbm_writer import be32, bmhd, byterun1, camg, chunk, cmap, form, planar
+
+
+def palette(count, rng):
+    return [(rng.randrange(256), rng.randrange(256), rng.randrange(256)) for _ in range(count)]
+
+
+def picture(width, height, planes, compression=0, masking=0, mode=None, colours=None, rng=None,
+            extra=(), packed_override=None):
+    rng = rng or random.Random(width * 7919 + height * 31 + planes)
+    pixel_bits = planes if planes <= 24 else 24
+    values = [[rng.getrandbits(pixel_bits) for _ in range(width)] for _ in range(height)]
+    data = planar(width, height, planes, masking, lambda x, y: values[y][x])
+    if compression == 1:
+        data = packed_override if packed_override is not None else byterun1(data)
+    chunks = [bmhd(width, height, planes, masking, compression)]
+    if colours is None:
+        colours = 0 if planes >= 24 else min(1 << planes, 256)
+    if colours:
+        chunks.append(cmap(palette(colours, rng)))
+    if mode is not None:
+        chunks.append(camg(mode))
+    chunks.extend(extra)
+    chunks.append(chunk(b"BODY", data))
+    return form(chunks)
+
+
+def seeds():
+    rng = random.Random(1985)
+    out = {}
+    for planes in list(range(1, 9)) + [24]:
+        for compression in (0, 1):
+            name = f"planes{planes:02d}-{'byterun1' if compression else 'plain'}"
+            out[name] = picture(17, 3, planes, compression)
+    for masking in (1, 2, 3):
+        for compression in (0, 1):
+            out[f"mask{masking}-{'byterun1' if compression else 'plain'}"] = picture(
+                20, 4, 4, compression, masking)
+    out["mask1-24planes"] = picture(5, 2, 24, 1, 1)
+    out["ham6"] = picture(33, 3, 6, 1, mode=HAM, colours=16)
+    out["ham6-plain"] = picture(21, 2, 6, 0, mode=HAM, colours=16)
+    out["ham5"] = picture(19, 2, 5, 1, mode=HAM, colours=16)
+    out["ham7"] = picture(18, 2, 7, 0, mode=HAM, colours=16)
+    out["ham8"] = picture(34, 3, 8, 1, mode=HAM, colours=64)
+    out["ham8-few-colours"] = picture(17, 2, 8, 0, mode=HAM, colours=3)
+    out["ehb"] = picture(33, 3, 6, 1, mode=EHB, colours=32)
+    out["ehb-8planes"] = picture(17, 2, 8, 0, mode=EHB, colours=64)
+    out["ehb-and-ham"] = picture(16, 2, 6, 0, mode=HAM | EHB, colours=32)
+    out["ham-24planes"] = picture(3, 2, 24, 0, mode=HAM)
+    out["deep32"] = picture(4, 2, 32, 1)
+    out["planes12"] = picture(9, 2, 12, 0, colours=256)
+    out["width1"] = picture(1, 5, 3, 1)
+    out["width16"] = picture(16, 2, 2, 0)
+    out["compression2"] = picture(16, 2, 4, 2)
+    out["no-cmap"] = picture(10, 2, 4, 0, colours=0)
+    out["cmap-too-small"] = picture(10, 2, 4, 0, colours=3)
+    out["cmap-odd-length"] = form([bmhd(8, 1, 2), chunk(b"CMAP", bytes(range(13))),
+                                   chunk(b"BODY", planar(8, 1, 2, 0, lambda x, y: x % 4))])
+    out["cmap-empty"] = form([bmhd(8, 1, 4), chunk(b"CMAP", b""),
+                              chunk(b"BODY", planar(8, 1, 4, 0, lambda x, y: x))])
+    out["two-cmaps"] = form([bmhd(8, 1, 1), cmap(palette(2, rng)), cmap(palette(5, rng)),
+                             chunk(b"BODY", planar(8, 1, 1, 0, lambda x, y: x & 1))])
+    out["two-bodies"] = form([bmhd(8, 2, 1), cmap(palette(2, rng)),
+                              chunk(b"BODY", planar(8, 2, 1, 0, lambda x, y: x & 1)),
+                              bmhd(24, 1, 24),
+                              chunk(b"BODY", planar(24, 1, 24, 0, lambda x, y: x * 99991))])
+    out["deep-then-palette"] = form([cmap(palette(2, rng)), bmhd(5, 2, 24),
+                                     chunk(b"BODY", planar(5, 2, 24, 0, lambda x, y: x * 70001 + y)),
+                                     bmhd(17, 2, 4), chunk(b"BODY", planar(17, 2, 4, 0, lambda x, y: x))])
+    out["cmap-300-entries"] = form([bmhd(9, 2, 8), cmap(palette(300, rng)),
+                                    chunk(b"BODY", planar(9, 2, 8, 0, lambda x, y: 255 - x))])
+    # Larger than the reader's 64 KiB buffer, behind a skipped chunk: the direct block read.
+    out["large-plain-after-skip"] = form([bmhd(320, 256, 7), cmap(palette(128, rng)),
+                                          chunk(b"ANNO", b"x" * 101),
+                                          chunk(b"BODY", planar(320, 256, 7, 0, lambda x, y: (x // 8 + y) & 127))])
+    # A skip past everything the reader holds, then a body read mostly straight from the file.
+    out["long-skip-then-large-body"] = form([bmhd(640, 256, 8), chunk(b"ANNO", b"y" * 70001),
+                                             chunk(b"BODY", planar(640, 256, 8, 0, lambda x, y: (x ^ y) & 255))])
+    out["body-before-bmhd"] = form([chunk(b"BODY", bytes(range(40))), bmhd(6, 2, 3),
+                                    cmap(palette(8, rng))])
+    out["camg-before-bmhd"] = form([camg(HAM), bmhd(8, 1, 6), cmap(palette(16, rng)),
+                                    chunk(b"BODY", planar(8, 1, 6, 0, lambda x, y: x * 9))])
+    out["anno-odd"] = form([chunk(b"ANNO", b"made by hand!"), bmhd(8, 1, 2),
+                            cmap(palette(4, rng)), chunk(b"GRAB", be32(0)),
+                            chunk(b"BODY", planar(8, 1, 2, 0, lambda x, y: x % 4))])
+    out["bmhd-21"] = form([chunk(b"BMHD", struct.pack(">HHHHBBBBHBBHH", 8, 1, 0, 0, 1, 0, 0, 0,
+                                                        0, 1, 1, 8, 1) + b"\0"),
+                           chunk(b"BODY", b"\xf0\x00")])
+    out["bmhd-22"] = form([chunk(b"BMHD", struct.pack(">HHHHBBBBHBBHH", 8, 1, 0, 0, 1, 0, 0, 0,
+                                                        0, 1, 1, 8, 1) + b"\0\0"),
+                           chunk(b"BODY", b"\xf0\x00")])
+    out["short-plain-body"] = form([bmhd(20, 4, 3), cmap(palette(8, rng)),
+                                    chunk(b"BODY", bytes(range(17)))])
+    out["long-plain-body"] = form([bmhd(8, 1, 1), cmap(palette(2, rng)), chunk(b"BODY", bytes(30))])
+    out["empty-plain-body"] = form([bmhd(8, 3, 2), chunk(b"BODY", b"")])
+    out["short-masked-body"] = form([bmhd(16, 3, 2, 1, 0), chunk(b"BODY", bytes(range(10)))])
+    packed = byterun1(planar(32, 2, 2, 0, lambda x, y: (x ^ y) & 3))
+    out["packed-crosses-chunk"] = form([bmhd(32, 2, 2, 0, 1),
+                                        chunk(b"BODY", packed[: len(packed) // 2], pad=False),
+                                        packed[len(packed) // 2:]])
+    out["packed-spare-bytes"] = form([bmhd(16, 1, 1, 0, 1), cmap(palette(2, rng)),
+                                      chunk(b"BODY", b"\x01\xaa\x55" + b"ANNO" + be32(2) + b"hi")])
+    out["packed-runs"] = form([bmhd(64, 2, 1, 0, 1),
+                               chunk(b"BODY", b"\x80\x81\x11\x7f" + bytes(range(128)) +
+                                     b"\xff\x22\x00\x33\x80\x9c\x44")])
+    out["form-length-short"] = form([bmhd(8, 1, 1), chunk(b"BODY", b"\xff\x00")], length=4)
+    out["form-length-long"] = form([bmhd(8, 1, 1), chunk(b"BODY", b"\xff\x00")], length=0xFFFFFFF0)
+    out["form-stray-bytes"] = form([bmhd(8, 1, 1), chunk(b"BODY", b"\xff\x00"), b"\0" * 7])
+    out["skip-huge-chunk"] = form([bmhd(8, 1, 1), chunk(b"BODY", b"\xff\x00"),
+                                   chunk(b"XTRA", b"abc", declared=0xFFFFFFFF)])
+    out["only-type"] = form([])
+    out["not-ilbm"] = form([bmhd(8, 1, 1)], form_type=b"PBM ")
+    out["list-container"] = form([], form_id=b"LIST")
+    out["big-header-short-body"] = form([bmhd(4000, 3000, 8, 0, 0), chunk(b"BODY", bytes(64))])
+    return out
+
+
+def failures():
+    """One file per failure the walk and each reader can report."""
+    good_bmhd = bmhd(16, 2, 4)
+    out = {
+        "fail-empty": b"",
+        "fail-form-bytes": b"FO",
+        "fail-not-iff": b"RIFF" + be32(4) + b"WAVE",
+        "fail-form-length": b"FORM\0\0",
+        "fail-form-type": b"FORM" + be32(4) + b"IL",
+        "fail-form-type-other": form([], form_type=b"8SVX"),
+        "fail-chunk-id": form([good_bmhd], length=200) + b"BO",
+        "fail-chunk-length": form([good_bmhd], length=200) + b"BODY\0\0",
+        "fail-bmhd-short": form([chunk(b"BMHD", b"\0" * 10)], length=100),
+        "fail-bmhd-zero": form([bmhd(0, 2, 4)]),
+        "fail-cmap-short": form([good_bmhd, chunk(b"CMAP", b"\1\2\3", declared=48)]),
+        "fail-cmap-huge": form([good_bmhd, chunk(b"CMAP", b"\1\2", declared=0xFFFFFFFF)]),
+        "fail-camg-short": form([good_bmhd, chunk(b"CAMG", b"\0\0", declared=4)]),
+        "fail-body-short": form([good_bmhd, chunk(b"BODY", b"\0" * 10, declared=16)]),
+        "fail-body-huge": form([good_bmhd, chunk(b"BODY", b"\1\2", declared=0xFFFFFFFF)]),
+        "fail-packed-control": form([bmhd(16, 2, 4, 0, 1), chunk(b"BODY", b"\x03abcd", pad=False)]),
+        "fail-packed-literal": form([bmhd(16, 2, 4, 0, 1), chunk(b"BODY", b"\x10abc")]),
+        "fail-packed-repeat": form([bmhd(16, 2, 4, 0, 1), chunk(b"BODY", b"\xf0", pad=False)]),
+        "fail-packed-huge": form([bmhd(65535, 65535, 24, 0, 1), chunk(b"BODY", b"\x80")]),
+        "fail-rgb-huge": form([bmhd(65535, 65535, 24, 0, 0), chunk(b"BODY", b"\0" * 16)]),
+        "fail-after-body": form([good_bmhd, cmap([(1, 2, 3)] * 16),
+                                 chunk(b"BODY", planar(16, 2, 4, 0, lambda x, y: x)),
+                                 chunk(b"CAMG", b"\0", declared=4)]),
+    }
+    return out
