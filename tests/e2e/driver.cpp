@@ -67,6 +67,17 @@ std::string windowText(HWND window)
     return buffer;
 }
 
+// The window's text as Windows holds it, in UTF-16, answered in UTF-8: a name outside the ANSI
+// code page reads as itself, not as the '?' GetWindowTextA gives for it.
+std::string wideWindowText(HWND window)
+{
+    wchar_t wide[1024] = {};
+    GetWindowTextW(window, wide, 1024);
+    char text[4096] = {};
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+    return text;
+}
+
 std::string className(HWND window)
 {
     char buffer[256] = {};
@@ -484,10 +495,11 @@ std::string textHex(const Arguments& args)
     return answer;
 }
 
+// In UTF-8.
 std::string title(const Arguments& args)
 {
     HWND window = args.window(1);
-    return IsWindow(window) ? "ok " + windowText(window) : "error no window";
+    return IsWindow(window) ? "ok " + wideWindowText(window) : "error no window";
 }
 
 std::string clientRect(const Arguments& args)
@@ -554,9 +566,78 @@ std::string dpiAwareness(const Arguments& args)
     return "ok " + std::to_string(awarenessOf(windowContext(window)));
 }
 
+// The viewer's frame about a 320 x 256 client at that DPI, as AdjustWindowRectExForDpi gives it.
+std::string frameForDpi(const Arguments& args)
+{
+    // Looked up at run time, as the viewer does: Windows before 10 (1607) lacks it.
+    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    auto adjust = reinterpret_cast<AdjustForDpi>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT frame = {0, 0, 320, 256};
+    if (adjust == nullptr || !adjust(&frame, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, TRUE,
+                                     WS_EX_APPWINDOW, static_cast<UINT>(args.number(1)))) {
+        return "error no frame for that DPI";
+    }
+    return "ok " + rectText(frame);
+}
+
 std::string memory(const Arguments& args)
 {
     return processMemory(args.window(1));
+}
+
+// The current directory of the window's process, in UTF-8, read where Windows keeps it: the DOS
+// path of the process parameters that its PEB points to (the offsets of a 32-bit process, which
+// both this driver and the viewer are).
+std::string currentFolder(const Arguments& args)
+{
+    static_assert(sizeof(void*) == 4, "the offsets of a 32-bit process");
+    struct BasicInformation {
+        LONG exitStatus;
+        void* environmentBlock;
+        ULONG_PTR affinityMask;
+        LONG basePriority;
+        ULONG_PTR processId;
+        ULONG_PTR parentProcessId;
+    };
+    struct CountedText {
+        USHORT length;  // in bytes
+        USHORT maximumLength;
+        wchar_t* buffer;
+    };
+    constexpr size_t PARAMETERS_IN_PEB = 0x10;
+    constexpr size_t CURRENT_FOLDER_IN_PARAMETERS = 0x24;
+    using QueryProcess = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+    DWORD processId = 0;
+    GetWindowThreadProcessId(args.window(1), &processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    if (process == NULL || query == nullptr) {
+        return "error no process";
+    }
+    BasicInformation basic = {};
+    char* parameters = nullptr;
+    CountedText folder = {};
+    std::wstring path;
+    bool read = query(process, 0, &basic, sizeof basic, nullptr) >= 0 &&
+                ReadProcessMemory(process, static_cast<char*>(basic.environmentBlock) + PARAMETERS_IN_PEB,
+                                  &parameters, sizeof parameters, nullptr) &&
+                ReadProcessMemory(process, parameters + CURRENT_FOLDER_IN_PARAMETERS, &folder,
+                                  sizeof folder, nullptr);
+    if (read) {
+        path.resize(folder.length / sizeof(wchar_t));
+        read = path.empty() ||
+               ReadProcessMemory(process, folder.buffer, &path[0], folder.length, nullptr);
+    }
+    CloseHandle(process);
+    if (!read) {
+        return "error the process's current folder cannot be read";
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, &text[0], size, nullptr, nullptr);
+    return "ok " + std::string(text.c_str());
 }
 
 // ---- messages and input
@@ -772,6 +853,15 @@ std::string lockFile(const Arguments& args)
     return lockedFile != INVALID_HANDLE_VALUE ? "ok" : "error cannot open";
 }
 
+// A file's attributes set (Wine keeps hidden and system in the file's extended attributes).
+std::string setAttributes(const Arguments& args)
+{
+    if (!SetFileAttributesA(args.text(1).c_str(), static_cast<DWORD>(args.number(2)))) {
+        return "error attributes not set: " + std::to_string(static_cast<unsigned long>(GetLastError()));
+    }
+    return "ok";
+}
+
 std::string unlockFile(const Arguments&)
 {
     if (lockedFile == INVALID_HANDLE_VALUE) {
@@ -805,7 +895,9 @@ const Command commands[] = {
     {"get-text", "W ID", 2, getText},
     {"metrics", "", 0, metrics},
     {"dpi-awareness", "W", 1, dpiAwareness},
+    {"frame-for-dpi", "DPI", 1, frameForDpi},
     {"memory", "W", 1, memory},
+    {"current-folder", "W", 1, currentFolder},
     {"post", "W MSG [WPARAM [LPARAM]]", 2, postOrSend},
     {"send", "W MSG [WPARAM [LPARAM]]", 2, postOrSend},
     {"command", "W ID", 2, menuCommand},
@@ -832,6 +924,7 @@ const Command commands[] = {
     {"kill", "PID", 1, processEnd},
     {"lock", "PATH", 1, lockFile},
     {"unlock", "", 0, unlockFile},
+    {"attributes", "PATH HEX", 2, setAttributes},
 };
 
 // Runs one command; returns its answer line.

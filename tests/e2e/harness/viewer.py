@@ -287,9 +287,15 @@ class Viewer:
 
     # ---- expected geometry, from the screen metrics this Wine reports
 
-    def fitted_window(self, picture_width, picture_height, zoom):
-        """(x, y, width, height) of the window fitted to the zoomed picture."""
-        fw, fh = self.frame_width, self.frame_height
+    def frame_for_dpi(self, dpi):
+        """(frame width, frame height) of the viewer's window as measured for a display of `dpi`."""
+        left, top, _, _ = (int(v) for v in self.driver.cmd("frame-for-dpi", dpi).split())
+        return 2 * -left, -left + -top
+
+    def fitted_window(self, picture_width, picture_height, zoom, frame=None):
+        """(x, y, width, height) of the window fitted to the zoomed picture; `frame`: the frame
+        (width, height) the viewer measured, when not the one at start-up."""
+        fw, fh = frame or (self.frame_width, self.frame_height)
         cx, cy = self.centre
         width, height = fw + zoom * picture_width, fh + zoom * picture_height
         x, y = cx - (width >> 1), cy - (height >> 1)
@@ -303,8 +309,8 @@ class Viewer:
             height, y = fh + 200, cy - ((fh + 200) >> 1)
         return x, y, width, height
 
-    def start_window(self):
-        fw, fh = self.frame_width, self.frame_height
+    def start_window(self, frame=None):
+        fw, fh = frame or (self.frame_width, self.frame_height)
         return (self.centre[0] - ((fw + 320) >> 1), self.centre[1] - ((fh + 256) >> 1),
                 fw + 320, fh + 256)
 
