@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class PaletteOutput;
+
 // The bitmap header's fields are the record's own (image.width, image.bitplanes), read by the BMHD
 // reader in one assignment; the header value is a plain struct with no operations of its own.
 class IlbmImage : public BitmapHeader {
@@ -57,7 +59,9 @@ public:
     // another file's header, nor an empty one.
     bool holdsItsOwnPicture() const { return pictureOfItsOwn; }
     int32_t getAttribute(const char* key) const;
+    // The colour map as palette.dat in the current directory, or into output.
     bool exportPalette() const;
+    bool exportPalette(PaletteOutput& output) const;
 
     DecoderHost& host() const { return *decoderHost; }
     // The colour-map entries held: numColours, but never more than the buffer holds and none

@@ -10,6 +10,9 @@
 #define RESOURCE_NAME(word) #word
 #endif
 #define RESOURCE_TEXT(word) #word
+// A name's text in UTF-16, for the calls of a Unicode window (its class's menu).
+#define RESOURCE_WIDE(name) RESOURCE_WIDE_TEXT(name)
+#define RESOURCE_WIDE_TEXT(text) L##text
 #define MYMENU RESOURCE_NAME(MYMENU)
 #define ILBM_ICON RESOURCE_NAME(ILBM_ICON)
 #define ILBM_PROP RESOURCE_NAME(ILBM_PROP)

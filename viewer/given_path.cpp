@@ -46,7 +46,7 @@ void enterByShortName(const wchar_t* folder)
     if (shortName != nullptr) {
         const DWORD length = GetShortPathNameW(extended, shortName, size);
         const size_t prefix = std::wcsncmp(shortName, L"\\\\?\\", 4) == 0 ? 4 : 0;
-        if (length > 0 && length < size && length - prefix < MAX_PATH - 1) {
+        if (length > 0 && length < size && length - prefix < MAX_PATH) {
             SetCurrentDirectoryW(shortName + prefix);
         }
     }
@@ -134,9 +134,10 @@ void GivenPath::enterFolder()
     // The folder, then the name again: a missing folder is the load's failure to report.
     const wchar_t kept = widePath[nameStart];
     widePath[nameStart] = L'\0';
-    // A current directory holds less than MAX_PATH characters, its backslash and zero included.
-    // A longer folder is entered by its short name where the volume keeps short names.
-    if (nameStart < MAX_PATH - 1) {
+    // A current directory holds MAX_PATH characters with its backslash and zero, so 258 before
+    // them. A longer folder is entered by its short name where the volume keeps short names; the
+    // export does not need it, as it names its folder itself.
+    if (nameStart < MAX_PATH) {
         SetCurrentDirectoryW(widePath);
     } else {
         enterByShortName(widePath);

@@ -50,7 +50,7 @@ GlWindow::~GlWindow()
 
 bool GlWindow::registerWindowClass()
 {
-    WNDCLASSA windowClass = {};
+    WNDCLASSW windowClass = {};
     windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = windowProc;
     windowClass.cbClsExtra = 0;
@@ -59,9 +59,9 @@ bool GlWindow::registerWindowClass()
     windowClass.hIcon = LoadIconA(hInstance, ILBM_ICON);
     windowClass.hCursor = LoadCursorA(NULL, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszMenuName = MYMENU;
+    windowClass.lpszMenuName = RESOURCE_WIDE(MYMENU);
     windowClass.lpszClassName = className;
-    return RegisterClassA(&windowClass) != 0;
+    return RegisterClassW(&windowClass) != 0;
 }
 
 bool GlWindow::createGlWindow()
@@ -72,7 +72,7 @@ bool GlWindow::createGlWindow()
                      GetSystemMetrics(SM_CYMAXIMIZED), frame.left, frame.top);
 
     // No sizing border and no maximise box: only the geometry code changes the window's size.
-    hWnd = CreateWindowExA(WINDOW_EX_STYLE, className, title,
+    hWnd = CreateWindowExW(WINDOW_EX_STYLE, className, title,
                            WINDOW_STYLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, viewGeometry.windowX,
                            viewGeometry.windowY, frame.right - frame.left,
                            frame.bottom - frame.top, NULL, NULL, hInstance, NULL);
@@ -125,12 +125,12 @@ bool GlWindow::setupPixelFormat()
 
 bool GlWindow::pumpMessage()
 {
-    if (PeekMessageA(&msg, hWnd, 0, 0, PM_REMOVE)) {
+    if (PeekMessageW(&msg, hWnd, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             return false;
         }
         TranslateMessage(&msg);
-        DispatchMessageA(&msg);
+        DispatchMessageW(&msg);
         return true;
     }
     if (!active) {
@@ -162,7 +162,7 @@ bool GlWindow::handleCommand(WORD command)
         DialogBoxParamA(hInstance, ABOUTBOX, hWnd, aboutDialogProc, 0);
         break;
     case CMD_EXPORT_PALETTE_16:
-        if (openedFile != OpenedFile::None && ilbmImage.exportPalette()) {
+        if (openedFile != OpenedFile::None && exportOpenedPalette()) {
             messageBox(NULL, "RAW palette data created successfully!", "Woohoo!!",
                        BoxIcon::Information);
         }
@@ -234,7 +234,7 @@ bool GlWindow::destroyGlWindow()
         }
         hWnd = NULL;
     }
-    if (!UnregisterClassA(className, hInstance)) {
+    if (!UnregisterClassW(className, hInstance)) {
         warningBox("Failed To Unregister The Window Class!");
     }
     return true;

@@ -14,8 +14,9 @@ struct GlWindow {
     HWND hWnd;
     MSG msg;               // last message taken; its wParam is the exit code once the loop ends
     HINSTANCE hInstance;
-    const char* className;
-    const char* title;     // the plain title while no picture is shown
+    // UTF-16: the window is a Unicode one, so its title holds a picture's name as it is.
+    const wchar_t* className;
+    const wchar_t* title;  // the plain title while no picture is shown
     BYTE active;           // false while minimised: the loop then waits and presents nothing
 
     GlWindow();

@@ -29,9 +29,11 @@ GivenPath triedPicture;
 uint32_t opensBegun = 0;
 bool teardownBegun = false;
 
+// Only a picture of the file's own is shown: a BODY converted with another file's header, held
+// while its file's failure box is up, is drawn by nothing and let go after the box.
 bool isLoaded()
 {
-    return ilbmImage.isLoaded();
+    return ilbmImage.isLoaded() && ilbmImage.holdsItsOwnPicture();
 }
 
 bool release()

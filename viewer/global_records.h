@@ -49,6 +49,6 @@ extern uint32_t opensBegun;
 // reach it through the window procedure.
 extern bool teardownBegun;
 
-// The picture operations the window code calls on the one picture.
+// The picture operations the window code calls on the one picture; isLoaded: a picture to show.
 bool isLoaded();
 bool release();

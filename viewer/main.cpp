@@ -33,8 +33,8 @@ void openCommandLinePicture()
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     glWindow.hInstance = instance;
-    glWindow.className = "Tolvane3D";
-    glWindow.title = "Brackwen";
+    glWindow.className = L"Tolvane3D";
+    glWindow.title = L"Brackwen";
 
     if (!glWindow.registerWindowClass()) {
         messageBox(glWindow.hWnd, "Failed to Register the Window Class!", CAPTION_ERROR, BoxIcon::Error);

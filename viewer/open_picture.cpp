@@ -1,41 +1,35 @@
 // The Open sequence: the picture, the window title, the two picture items of the menu, the window
 // fit and the repaint follow each Open the same way, whichever way the path came (the open
-// dialog, the command line, a drop, a step through the folder).
+// dialog, the command line, a drop, a step through the folder). An Open is one step: it either
+// completes, or a later Open has run under one of its boxes and it changes nothing more.
 #include "open_picture.h"
 
 #include "decoder_messages.h"
 #include "given_path.h"
 #include "global_records.h"
 #include "message_box.h"
+#include "palette_file.h"
 #include "resource.h"
 #include "view_window.h"
 
-#include <cstring>
+#include <cwchar>
 #include <new>
 
 namespace {
 
-const char TITLE_SUFFIX[] = " - Brackwen";
+const wchar_t TITLE_SUFFIX[] = L" - Brackwen";
 
-// Title storage of its own, as long as the name needs. The name is what follows the last
-// backslash, found a character at a time so that no trail byte of a double-byte code page counts.
-void showPictureTitle(HWND window, const char* path)
+// The name as the file system has it, in storage of its own as long as the name needs: the window
+// is a Unicode one, so no name is lost to the ANSI code page.
+void showPictureTitle(HWND window, const GivenPath& path)
 {
-    const char* name = path;
-    for (const char* p = path; *p != '\0'; p = CharNextA(p)) {
-        if (*p == '\\') {
-            name = p + 1;
-        }
-    }
-    const size_t nameLength = std::strlen(name);
-    char* title = new (std::nothrow) char[nameLength + sizeof(TITLE_SUFFIX)];
-    if (title == nullptr) {
-        SetWindowTextA(window, name);
+    const wchar_t* name = path.name() != nullptr ? path.name() : path.full();
+    if (name == nullptr) {
+        SetWindowTextW(window, glWindow.title);
         return;
     }
-    std::memcpy(title, name, nameLength);
-    std::memcpy(title + nameLength, TITLE_SUFFIX, sizeof(TITLE_SUFFIX));
-    SetWindowTextA(window, title);
+    wchar_t* title = joinedPath(name, std::wcslen(name), TITLE_SUFFIX);
+    SetWindowTextW(window, title != nullptr ? title : name);
     delete[] title;
 }
 
@@ -50,59 +44,69 @@ bool holdsPalette()
     return !ilbmImage.isLoaded() && ilbmImage.headerRead && ilbmImage.coloursHeld() > 0;
 }
 
+// What a load leaves open. A picture of the file's own stays even when a later chunk failed (it
+// is drawn, though nothing is open); anything else of a file without one is let go, so that no
+// BODY converted with another file's header is ever drawn.
+OpenedFile keptAfterLoad(bool loaded)
+{
+    if (ilbmImage.holdsItsOwnPicture()) {
+        return loaded ? OpenedFile::Picture : OpenedFile::None;
+    }
+    if (loaded && holdsPalette()) {
+        return OpenedFile::Palette;
+    }
+    ilbmImage.release();
+    return OpenedFile::None;
+}
+
 // The load of either kind of path: by the wide name when there is one, shownPath in the trace.
 bool loadPictureFile(const char* shownPath, const wchar_t* widePath)
 {
-    openedFile = OpenedFile::None;
-    const bool loaded = widePath != nullptr ? ilbmImage.loadFile(widePath, shownPath)
-                                            : ilbmImage.loadFile(shownPath);
-    if (!loaded) {
-        return false;
-    }
-    if (!ilbmImage.holdsItsOwnPicture()) {
-        const bool palette = holdsPalette();
-        if (!palette) {
-            // Nothing of this file is shown or exported, and a stale picture is not drawn.
-            ilbmImage.release();
-        }
-        messageBox(NULL, "This IFF file holds no picture to show!", CAPTION_ERROR, BoxIcon::Error);
-        openedFile = palette ? OpenedFile::Palette : OpenedFile::None;
-        return false;
-    }
-    // The converted picture's own size, which is what is drawn: a BMHD behind the BODY changes
-    // the header fields but not the picture.
-    pictureWidth = static_cast<int32_t>(ilbmImage.rgbWidth);
-    pictureHeight = static_cast<int32_t>(ilbmImage.rgbHeight);
-    openedFile = OpenedFile::Picture;
-    return true;
+    return widePath != nullptr ? ilbmImage.loadFile(widePath, shownPath)
+                               : ilbmImage.loadFile(shownPath);
 }
 
-void openPictureFile(HWND window, const char* shownPath, const wchar_t* widePath)
+void openPictureFile(HWND window, const GivenPath& given, const char* shownPath,
+                     const wchar_t* widePath)
 {
+    // Boxes have no owner, so another Open can run while one of this Open's is up: once one has
+    // begun after this one, the record, the title, the menu and the window are that Open's.
+    const uint32_t thisOpen = ++opensBegun;
+    triedPicture.take(given.full());
     release();
+    openedFile = OpenedFile::None;
     viewGeometry.zoom = 1;
     viewPan = {0, 0};
-    const uint32_t thisOpen = ++opensBegun;
-    if (loadPictureFile(shownPath, widePath)) {
-        showPictureTitle(window, shownPath);
+    const bool loaded = loadPictureFile(shownPath, widePath);
+    if (opensBegun != thisOpen) {
+        return;
+    }
+    openedFile = keptAfterLoad(loaded);
+    if (loaded && openedFile != OpenedFile::Picture) {
+        messageBox(NULL, "This IFF file holds no picture to show!", CAPTION_ERROR, BoxIcon::Error);
+        if (opensBegun != thisOpen) {
+            return;
+        }
+    }
+    if (openedFile == OpenedFile::Picture) {
+        // The converted picture's own size, which is what is drawn: a BMHD behind the BODY
+        // changes the header fields but not the picture.
+        pictureWidth = static_cast<int32_t>(ilbmImage.rgbWidth);
+        pictureHeight = static_cast<int32_t>(ilbmImage.rgbHeight);
+        showPictureTitle(window, given);
         setMenuItem(window, CMD_PROPERTIES, true);
         setMenuItem(window, CMD_EXPORT_PALETTE_16, true);
         fitWindowToPicture(window, viewGeometry);
         drawScene();
         return;
     }
-    // The loader has shown its box already. While it was up another Open may have run and left
-    // its own file in the record: then nothing this file decided applies, and this Open ends as
-    // a failure. Otherwise a palette file keeps its name in the title and its header and colours
-    // for the properties and the export; there is nothing to draw.
-    if (opensBegun != thisOpen) {
-        openedFile = OpenedFile::None;
-    }
+    // The loader has shown its box. A palette file keeps its name in the title and its header
+    // and colours for the properties and the export; there is nothing to draw.
     const bool palette = openedFile == OpenedFile::Palette;
     if (palette) {
-        showPictureTitle(window, shownPath);
+        showPictureTitle(window, given);
     } else {
-        SetWindowTextA(window, glWindow.title);
+        SetWindowTextW(window, glWindow.title);
     }
     setMenuItem(window, CMD_PROPERTIES, palette);
     setMenuItem(window, CMD_EXPORT_PALETTE_16, palette);
@@ -112,15 +116,15 @@ void openPictureFile(HWND window, const char* shownPath, const wchar_t* widePath
 
 }  // namespace
 
-bool loadPicture(const char* path)
-{
-    return loadPictureFile(path, nullptr);
-}
-
 void openPicture(HWND window, const char* path)
 {
-    triedPicture.takeAnsi(path);
-    openPictureFile(window, path, nullptr);
+    GivenPath given;
+    if (!given.takeAnsi(path)) {
+        return;
+    }
+    given.enterFolder();
+    // Loaded by the dialog's own name, which the trace shows as it came.
+    openPictureFile(window, given, path, nullptr);
 }
 
 bool mayOpen(HWND window)
@@ -134,9 +138,8 @@ void openGivenPicture(HWND window, const wchar_t* path)
     if (!given.take(path)) {
         return;
     }
-    triedPicture.take(given.full());
     given.enterFolder();
-    openPictureFile(window, given.ansi(), given.wide());
+    openPictureFile(window, given, given.ansi(), given.wide());
 }
 
 void openDroppedPicture(HWND window, HDROP drop)
@@ -152,4 +155,12 @@ void openDroppedPicture(HWND window, HDROP drop)
         openGivenPicture(window, path);
     }
     delete[] path;
+}
+
+bool exportOpenedPalette()
+{
+    // The Open that left a file open began after every Open whose box was still up (boxes nest,
+    // and a later Open leaves nothing of an earlier one), so the file tried last is that file.
+    PaletteFile output(triedPicture);
+    return ilbmImage.exportPalette(output);
 }

@@ -1,6 +1,7 @@
 // Opening a picture: the one Open sequence that the dialog, the command line, a file dropped on
 // the window and a step through a folder all run (release, load, title, menu, fit or reset,
-// repaint). Each Open keeps its file, loaded or not, as the one a step goes on from.
+// repaint), and the export next to the file it left open. Each Open keeps its file, loaded or
+// not, as the one a step goes on from.
 #pragma once
 
 #include "windows_gl.h"
@@ -16,12 +17,8 @@ constexpr size_t PICTURE_PATH_SIZE = 256;
 // is open, whatever posts them.
 enum class OpenedFile { None, Picture, Palette };
 
-// Loads into the view; true when a picture was loaded. A file that loads but holds no picture of
-// its own gets its one box here and counts as a failure.
-bool loadPicture(const char* path);
-
-// The Open sequence for a chosen path, after the open dialog (whose confirmation has already made
-// the picture's folder the current directory).
+// The Open sequence for a path confirmed in the open dialog: its folder made the current
+// directory, as the dialog itself does when it changes folder (not for a whole path typed in).
 void openPicture(HWND window, const char* path);
 
 // Whether an Open may start now: not while a modal dialog has disabled the window (nothing may
@@ -29,9 +26,13 @@ void openPicture(HWND window, const char* path);
 bool mayOpen(HWND window);
 
 // A path from the command line, a drop or a step, in UTF-16: made absolute, its folder made the
-// current directory (where the export writes, as after the dialog), then opened by that name, with
-// its ANSI form in the trace and the title.
+// current directory, as after the dialog, then opened by that name, with its ANSI form in the
+// trace.
 void openGivenPicture(HWND window, const wchar_t* path);
 
 // The first file of a drop on the window; ignored when no Open may start.
 void openDroppedPicture(HWND window, HDROP drop);
+
+// The export of what the last Open left open, into palette.dat next to that file; false after its
+// box.
+bool exportOpenedPalette();

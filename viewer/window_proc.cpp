@@ -18,7 +18,7 @@ LRESULT duringTeardown(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         DragFinish(reinterpret_cast<HDROP>(wParam));
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_PAINT:
         drawScene();
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_KEYDOWN:
         // A step goes on from a file that failed too, with no picture shown.
         if (stepThroughFolder(window, wParam)) {
@@ -91,6 +91,6 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         openDroppedPicture(window, reinterpret_cast<HDROP>(wParam));
         return 0;
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }

@@ -7,14 +7,13 @@ MAX_PATH; and no step before any Open or under a modal dialog."""
 import pytest
 
 from harness.checks import check
-from harness.driver import IDCANCEL
+from harness.driver import IDCANCEL, VK_BACK, VK_SPACE
 from harness.viewer import CMD_EXPORT_PALETTE_16, CMD_PROPERTIES, TITLE
 from harness.wine import windows_path
 from test_opening import (KEEP, MENU_OPEN, NAME_CASES, NOT_IFF, OPEN_FAILURE, PROPERTIES_CAPTION,
                           SUCCESS, ansi, check_failed_open, check_menu, check_shown, named_picture,
                           one_box, palette_words, spectrum, striped_picture)
 
-VK_BACK, VK_SPACE = 0x08, 0x20
 FOLDER = "Amiga Pictures"
 
 # Explorer's order: case-blind, digits as numbers (pic2 before Pic10). Each picture is larger than
@@ -127,17 +126,17 @@ def test_stepping_on_from_a_file_that_failed_or_is_gone(viewer, pictures):
 def test_stepping_among_wide_and_long_names(viewer, pictures, kind):
     """In a folder with a Japanese name, and at a path of 1100 characters: Space steps to the
     other picture beside the one on the command line and round to it again, each opened by its
-    wide name and shown by its ANSI form."""
+    wide name and shown by it in the title."""
     first = named_picture(viewer, pictures, kind)
     other_name = "\u5199\u771fx.iff" if kind == "Japanese name" else "other.iff"
     folder = first.path.parent.relative_to(viewer.work)
     other = striped_picture(pictures, str(folder / other_name), 50, 70, 4, spectrum(16)[::-1])
     viewer.start_viewer(windows_path(first.path))
-    viewer.wait_title(ansi(first.path.name) + " - " + TITLE, kind)
+    viewer.wait_title(first.path.name + " - " + TITLE, kind)
     for shown in (other, first):
         what = f"{kind}: Space to {ansi(shown.path.name)[:20]}"
         viewer.driver.cmd("key", viewer.hwnd, VK_SPACE)
-        viewer.wait_title(ansi(shown.path.name) + " - " + TITLE, what)
+        viewer.wait_title(shown.path.name + " - " + TITLE, what)
         check_shown(viewer, shown, 1, what)
 
 

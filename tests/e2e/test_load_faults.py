@@ -199,7 +199,8 @@ def test_fault_boxes(viewer, pictures):
 
 def test_fault_box_interactions(viewer, pictures):
     """While a load's box is up the main window keeps working: painting, zooming, and opening
-    other pictures, failing and good, through the menu. After the box the viewer goes on."""
+    other pictures, failing and good, through the menu. After the box the viewer goes on with the
+    picture opened last."""
     found = Findings()
     viewer.start_viewer()
     first, _ = good_picture(pictures, "first.iff", 64, 48, seed=1)
@@ -240,13 +241,14 @@ def test_fault_box_interactions(viewer, pictures):
                         "picture opened under a box")
     found.equal("dialogs up", viewer.dialogs_up(), 1)
 
-    # The first box goes: its load ends in failure after all (plain title, 320 x 256), while the
-    # picture opened meanwhile is the one in the record and is drawn, centred for its size.
+    # The first box goes: its Open changes nothing more, so the picture opened meanwhile keeps
+    # its title, its window and its pixels.
     viewer.dismiss(outer)
     viewer.settle()
     found.true(viewer.alive(), "the viewer ended after the box")
-    found.equal("title after the outer failure", viewer.title(), TITLE)
-    viewer.check_window(viewer.start_window(), "window after the outer failure")
+    found.equal("title after the outer failure", viewer.title(), "second.iff - " + TITLE)
+    viewer.check_window(viewer.fitted_window(second.width, second.height, 1),
+                        "window after the outer failure")
     viewer.check_client_shows(second, 1, "picture opened under the box, after it")
     viewer.driver.cmd("key", viewer.hwnd, VK_PRIOR)
     viewer.check_window(viewer.fitted_window(second.width, second.height, 2), "page up after the box")

@@ -1,17 +1,22 @@
 """End-to-end tests of the ways a picture is opened and of files that hold less than one, against
 the real viewer under Wine: files without a picture and palette files, the export and the
-properties after them, a header behind the body, a wide picture at zoom 1 and 10, a picture named
-on the command line (as a file association or "Open with" starts the viewer) and files dropped on
-the window through the X drag-and-drop protocol, as a file manager drops them."""
+properties after them, an Open under another Open's box, a header behind the body, a wide picture
+at zoom 1 and 10, a picture named on the command line (as a file association or "Open with" starts
+the viewer), files dropped on the window through the X drag-and-drop protocol, as a file manager
+drops them, and where palette.dat goes and which folder is current after each way of opening."""
+import shutil
+import tempfile
+from pathlib import Path
+
 import pytest
 
 from harness.checks import check
-from harness.driver import MESSAGE_BOX_TEXT, VK_PRIOR
+from harness.driver import MESSAGE_BOX_TEXT, VK_PRIOR, VK_SPACE
 from harness.viewer import (CMD_ABOUT, CMD_EXPORT_PALETTE_16, CMD_OPEN, CMD_PROPERTIES,
                             MENU_AT_START, NO_PICTURE, OPEN_DIALOG_TITLE, TITLE, drop_files)
 from harness.wine import windows_path
-from ilbm_writer import bmhd, camg, chunk, cmap, form, ilbm
-from sample_pictures import palette_rgb
+from ilbm_writer import bmhd, camg, chunk, cmap, cut, form, ilbm
+from sample_pictures import deep_rgb, palette_rgb
 
 PROPERTIES_CAPTION = "ILBM Image Properties"
 FIELD_WIDTH, FIELD_COLOURS = 1019, 1024
@@ -54,8 +59,8 @@ def striped_picture(pictures, name, width, height, planes, colours):
 
 # -------------------------------------------------------------------- helpers
 
-def one_box(viewer, caption_and_text, what):
-    """The one message box with this caption and text, closed with OK."""
+def box_up(viewer, caption_and_text, what):
+    """The one message box with this caption and text, once it is up; left up."""
     caption, text = caption_and_text
     box = viewer.wait_dialog(caption, f"{what}: the box")
     got = viewer.driver.cmd("get-text", box, MESSAGE_BOX_TEXT)
@@ -63,7 +68,12 @@ def one_box(viewer, caption_and_text, what):
     viewer.settle()
     check(viewer.message_boxes(caption) == 1,
           f"{what}: {viewer.message_boxes(caption)} boxes captioned {caption!r}")
-    viewer.dismiss(box, f"{what}: the box")
+    return box
+
+
+def one_box(viewer, caption_and_text, what):
+    """The one message box with this caption and text, closed with OK."""
+    viewer.dismiss(box_up(viewer, caption_and_text, what), f"{what}: the box")
 
 
 def does_nothing(viewer, command, what):
@@ -150,30 +160,49 @@ def test_file_without_a_picture(viewer, pictures, name, data, palette_file):
 
 # The BODY of a 16 x 16 picture of 4 planes, all pixels 0: 16 rows of 4 plane rows of 2 bytes.
 BODY_16X16X4 = chunk(b"BODY", bytes(16 * 4 * 2))
+# A plain BODY as long as a 400 x 240 picture of 24 planes needs (240 rows of 24 plane rows of 50
+# bytes), of bytes that no header turns black.
+BODY_400X240X24 = chunk(b"BODY", bytes((i * 37 + 11) & 0xFF for i in range(240 * 24 * 50)))
 HEADER_FAULT = ("Error", "Width, Height or Bitplane bytes are possibly corrupted!")
 
-# name, what is opened before it (its box, if it fails), the file: a BODY without a header of its
-# own file before it, converted with an earlier file's header, a failed header's or none at all.
+
+def deep_picture(pictures, name, width, height):
+    """A plain 24-plane picture of colour bands."""
+    rows = [[((x * 5) & 0xFF) | ((y * 3) & 0xFF) << 8 | ((x + y) & 0xFF) << 16
+             for x in range(width)] for y in range(height)]
+    return pictures.make(name, ilbm(width, height, 24, rows), deep_rgb(rows))
+
+
+# name, what is opened before it, the file and its box: a BODY without a header of its own file
+# before it, converted with an earlier file's header, a failed header's or none at all, in a file
+# that loads or fails behind it.
 BODY_WITHOUT_HEADER_CASES = [
     ("body-ahead-of-its-header.iff", "picture",
-     form([BODY_16X16X4, bmhd(40, 30, 4), cmap(spectrum(16))])),
-    ("body-after-a-failed-header.iff", "zero-width header", form([BODY_16X16X4])),
-    ("body-at-start-up.iff", None, form([BODY_16X16X4, cmap(spectrum(16))])),
+     form([BODY_16X16X4, bmhd(40, 30, 4), cmap(spectrum(16))]), NO_PICTURE),
+    ("body-after-a-failed-header.iff", "zero-width header", form([BODY_16X16X4]), NO_PICTURE),
+    ("body-at-start-up.iff", None, form([BODY_16X16X4, cmap(spectrum(16))]), NO_PICTURE),
+    ("body-then-a-corrupt-header.iff", "deep picture", form([BODY_400X240X24, bmhd(0, 0, 0)]),
+     HEADER_FAULT),
 ]
 
 
-@pytest.mark.parametrize("name, before, data", BODY_WITHOUT_HEADER_CASES,
+@pytest.mark.parametrize("name, before, data, its_box", BODY_WITHOUT_HEADER_CASES,
                          ids=[case[0] for case in BODY_WITHOUT_HEADER_CASES])
-def test_body_without_a_header_of_its_own(viewer, pictures, name, before, data):
+def test_body_without_a_header_of_its_own(viewer, pictures, name, before, data, its_box):
     """A BODY ahead of its own file's BMHD, after a 16 x 16 picture, after a file whose header
-    failed its check, or right after start-up: the file holds no picture to show. One box says
-    so and the Open fails in every effect: plain title, start-up window, black, both items
-    grayed; the properties and the export do nothing."""
+    failed its check, right after start-up, or after a 400 x 240 deep picture in a file whose
+    header behind the BODY is corrupt: nothing of the file is shown. Its one box comes, and Page
+    Up under it zooms nothing; then the Open fails in every effect: plain title, start-up window,
+    black, both items grayed; Page Up, the properties and the export do nothing."""
     viewer.start_viewer()
     output = viewer.work / "palette.dat"
     output.write_bytes(KEEP)
     if before == "picture":
         earlier = striped_picture(pictures, "sixteen-by-sixteen.iff", 16, 16, 4, spectrum(16))
+        viewer.open_from_folder(earlier.path)
+        check_shown(viewer, earlier, 1, "the picture before")
+    elif before == "deep picture":
+        earlier = deep_picture(pictures, "deep-400x240.iff", 400, 240)
         viewer.open_from_folder(earlier.path)
         check_shown(viewer, earlier, 1, "the picture before")
     elif before == "zero-width header":
@@ -184,37 +213,76 @@ def test_body_without_a_header_of_its_own(viewer, pictures, name, before, data):
     path = viewer.work / name
     path.write_bytes(data)
     viewer.open_from_folder(path, expect_title=False)
-    one_box(viewer, NO_PICTURE, name)
+    box = box_up(viewer, its_box, name)
+    window_under_the_box = viewer.window_rect()
+    viewer.driver.cmd("key", viewer.hwnd, VK_PRIOR)
+    viewer.settle()
+    check(viewer.window_rect() == window_under_the_box,
+          f"{name}: Page Up under the box moved the window to {viewer.window_rect()}")
+    viewer.dismiss(box, f"{name}: the box")
     check_failed_open(viewer, name)
+    viewer.driver.cmd("key", viewer.hwnd, VK_PRIOR)
+    viewer.settle()
+    viewer.check_window(viewer.start_window(), f"{name}: Page Up after the box")
+    viewer.check_client_shows(None, 1, f"{name}: Page Up after the box")
     does_nothing(viewer, CMD_EXPORT_PALETTE_16, f"{name}: export")
     does_nothing(viewer, CMD_PROPERTIES, f"{name}: properties")
     check(output.read_bytes() == KEEP, f"{name}: palette.dat was changed")
 
 
-def test_open_during_the_no_picture_box(viewer, pictures):
-    """A palette file's no-picture box is up while another picture is opened through File >
-    Open. When the box goes, the palette file's decision is not applied to the picture opened
-    meanwhile: the Open of the palette file ends as a failure (plain title, both items grayed),
-    and an export writes nothing."""
+# How a later Open comes while an earlier Open's box is up.
+LATER_OPENS = ["drop", "File > Open"]
+SHORT_BODY = ("Error", "Unable to load the IFF image data into allocated RAM!")
+
+
+def check_open_under_a_box(viewer, pictures, name, data, its_box, later_open):
+    """A file dropped on the window shows its box; while the box is up, a 500 x 300 picture is
+    opened by `later_open`. When the box goes, the earlier Open changes nothing more: the later
+    picture's title, menu, window and pixels stay, Page Up zooms it, and the export writes its
+    colours next to it."""
     viewer.start_viewer()
     output = viewer.work / "palette.dat"
     output.write_bytes(KEEP)
-    palette_file = viewer.work / "palette-file.iff"
-    palette_file.write_bytes(form([bmhd(400, 300, 4), cmap(spectrum(16))]))
-    viewer.open_from_folder(palette_file, expect_title=False)
-    box = viewer.wait_dialog(NO_PICTURE[0], "the no-picture box")
-    other = striped_picture(pictures, "opened-under-the-box.iff", 60, 40, 4, spectrum(16)[::-1])
-    viewer.open_picture(other.path)
-    # The box stands over the window's centre: only its size can be checked while it is up.
-    viewer.check_window(viewer.fitted_window(other.width, other.height, 1),
-                        "the picture opened under the box")
-    viewer.dismiss(box, "the no-picture box")
+    earlier = viewer.work / name
+    earlier.write_bytes(data)
+    drop_files(viewer, [earlier])
+    box = box_up(viewer, its_box, name)
+    later = striped_picture(pictures, "B.iff", 500, 300, 4, spectrum(16)[::-1])
+    what = f"{later_open} under the box of {name}"
+    if later_open == "drop":
+        drop_files(viewer, [later.path])
+    else:
+        viewer.open_picture(later.path)
+    viewer.wait_title("B.iff - " + TITLE, what)
+    # The box stands over the window's centre: only the window's size is checked while it is up.
+    viewer.check_window(viewer.fitted_window(later.width, later.height, 1), what)
+    viewer.dismiss(box, f"{name}: the box")
     viewer.settle()
-    viewer.wait_title(TITLE, "after the no-picture box")
-    viewer.check_window(viewer.start_window(), "after the no-picture box")
-    check_menu(viewer, MENU_AT_START, "after the no-picture box")
-    does_nothing(viewer, CMD_EXPORT_PALETTE_16, "export after the no-picture box")
-    check(output.read_bytes() == KEEP, f"palette.dat holds {output.read_bytes().hex(' ')}")
+    what = f"after the box of {name}, {later_open} under it"
+    check(viewer.title() == "B.iff - " + TITLE, f"{what}: the title {viewer.title()!r}")
+    check_shown(viewer, later, 1, what)
+    check_menu(viewer, MENU_OPEN, what)
+    viewer.driver.cmd("key", viewer.hwnd, VK_PRIOR)
+    check_shown(viewer, later, 2, f"{what}: Page Up")
+    viewer.command(CMD_EXPORT_PALETTE_16)
+    one_box(viewer, SUCCESS, f"{what}: export")
+    check(output.read_bytes() == palette_words(spectrum(16)[::-1]),
+          f"{what}: palette.dat holds {output.read_bytes().hex(' ')}")
+
+
+@pytest.mark.parametrize("later_open", LATER_OPENS)
+def test_open_during_the_no_picture_box(viewer, pictures, later_open):
+    """A palette file's no-picture box, with a picture opened under it."""
+    check_open_under_a_box(viewer, pictures, "palette-file.iff",
+                           form([bmhd(400, 300, 4), cmap(spectrum(16))]), NO_PICTURE, later_open)
+
+
+@pytest.mark.parametrize("later_open", LATER_OPENS)
+def test_open_during_a_failure_box(viewer, pictures, later_open):
+    """A failing file's box (a BODY cut short), with a picture opened under it."""
+    check_open_under_a_box(viewer, pictures, "short-body.iff",
+                           form([bmhd(16, 4, 1), cmap([(0, 0, 0), (255, 255, 255)]),
+                                 cut(b"BODY", 100, bytes(10))]), SHORT_BODY, later_open)
 
 
 def test_export_after_a_picture_without_colour_map(viewer, pictures):
@@ -390,9 +458,9 @@ def named_picture(viewer, pictures, kind):
 
 
 def check_named_open(viewer, shown, what):
-    """The picture at a wide or long path is open: its ANSI name in the title and the trace, its
-    pixels, both items enabled, and the export writes next to it."""
-    viewer.wait_title(ansi(shown.path.name) + " - " + TITLE, what)
+    """The picture at a wide or long path is open: its name as it is in the title, its ANSI form in
+    the trace, its pixels, both items enabled, and the export writes next to it."""
+    viewer.wait_title(shown.path.name + " - " + TITLE, what)
     check_shown(viewer, shown, 1, what)
     check(f"IFF Filename = {ansi(windows_path(shown.path))}" in viewer.trace().splitlines(),
           f"{what}: the trace names another file")
@@ -409,7 +477,7 @@ def check_named_open(viewer, shown, what):
 @pytest.mark.parametrize("kind", NAME_CASES)
 def test_wide_and_long_names_on_the_command_line(viewer, pictures, kind):
     """A name with Japanese characters, and a path of 1100 characters, on the command line: the
-    file opens by its wide name, shows its ANSI form, and palette.dat goes next to it."""
+    file opens by its wide name, shows it in the title, and palette.dat goes next to it."""
     shown = named_picture(viewer, pictures, kind)
     viewer.work.joinpath("palette.dat").write_bytes(KEEP)
     viewer.start_viewer(windows_path(shown.path))
@@ -457,3 +525,136 @@ def test_files_dropped_on_the_window(viewer, pictures):
     drop_files(viewer, [broken])
     one_box(viewer, NOT_IFF, "dropped text file")
     check_failed_open(viewer, "dropped text file")
+
+
+# ------------------------------------------------------- where the export writes
+
+@pytest.fixture
+def short_named_folder():
+    """A fresh folder of 8 characters in the system's temporary folder: below it, paths made of
+    names of 8 characters have no shorter form of short names."""
+    folder = Path(tempfile.mkdtemp(prefix=""))
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+def folder_of_length(base, total):
+    """A folder below `base` whose Windows path is exactly `total` characters, in names of at most
+    8 characters, each its own short name."""
+    left = total - len(windows_path(base))
+    parts = []
+    while left > 9:
+        parts.append(8)
+        left -= 9
+    if left == 1:  # room for one backslash only: two names in place of the last
+        parts[-1:] = [4, 4]
+    elif left > 0:
+        parts.append(left - 1)
+    folder = base.joinpath(*("abcdefgh"[:n] for n in parts))
+    check(len(windows_path(folder)) == total, f"a folder of {len(windows_path(folder))} characters")
+    folder.mkdir(parents=True)
+    return folder
+
+
+# id, the length of the picture's folder (None: a short one), how the picture is opened
+EXPORT_FOLDER_CASES = [
+    ("308 characters, dropped", 308, "drop"),
+    ("308 characters, dropped after a picture of another folder", 308, "drop after another"),
+    ("308 characters, a Space step", 308, "Space"),
+    ("258 characters, on the command line", 258, "command line"),
+    ("259 characters, on the command line", 259, "command line"),
+    ("300 characters, on the command line", 300, "command line"),
+    ("a whole path typed in the open dialog", None, "dialog after another"),
+]
+
+
+@pytest.mark.parametrize("length, how", [case[1:] for case in EXPORT_FOLDER_CASES],
+                         ids=[case[0] for case in EXPORT_FOLDER_CASES])
+def test_export_next_to_the_picture(viewer, pictures, short_named_folder, length, how):
+    """palette.dat goes into the folder of the picture that is open, however long its path and
+    whichever way it was opened; the start folder's and another picture's folder's palette.dat
+    stay as they were."""
+    folder = folder_of_length(short_named_folder, length) if length else \
+        short_named_folder / "Typed"
+    folder.mkdir(exist_ok=True)
+    colours = spectrum(16)[3:] + spectrum(16)[:3]
+    # Written where the folder is; the converter gives what each must show.
+    shown = striped_picture(pictures, str(folder / "picture.iff"), 90, 60, 4, colours)
+    other = striped_picture(pictures, "Other Pictures/other.iff", 40, 30, 4, spectrum(16))
+    keep = [viewer.work / "palette.dat", other.path.parent / "palette.dat"]
+    for path in keep:
+        path.write_bytes(KEEP)
+    if how == "command line":
+        viewer.start_viewer(windows_path(shown.path))
+    else:
+        viewer.start_viewer()
+    if how == "drop":
+        drop_files(viewer, [shown.path])
+    elif how == "drop after another":
+        drop_files(viewer, [other.path])
+        viewer.wait_title("other.iff - " + TITLE, "the other picture")
+        drop_files(viewer, [shown.path])
+    elif how == "Space":
+        first = striped_picture(pictures, str(folder / "before.iff"), 50, 40, 4, spectrum(16))
+        drop_files(viewer, [first.path])
+        viewer.wait_title("before.iff - " + TITLE, "the picture stepped from")
+        viewer.driver.cmd("key", viewer.hwnd, VK_SPACE)
+    elif how == "dialog after another":
+        viewer.open_from_folder(other.path)
+        viewer.open_picture(shown.path)
+    viewer.wait_title("picture.iff - " + TITLE, how)
+    check_shown(viewer, shown, 1, how)
+    viewer.command(CMD_EXPORT_PALETTE_16)
+    one_box(viewer, SUCCESS, f"{how}: export")
+    output = folder / "palette.dat"
+    check(output.exists() and output.read_bytes() == palette_words(colours),
+          f"{how}: palette.dat next to the picture holds "
+          f"{output.read_bytes().hex(' ') if output.exists() else 'nothing'}")
+    for path in keep:
+        check(path.read_bytes() == KEEP, f"{how}: {path} was written")
+
+
+
+def test_export_into_a_folder_that_cannot_take_it(viewer, pictures, short_named_folder):
+    """The picture's folder, 308 characters long, holds a folder named palette.dat: the export's
+    open failure shows, and nothing is written anywhere else."""
+    folder = folder_of_length(short_named_folder, 308)
+    (folder / "palette.dat").mkdir()
+    shown = striped_picture(pictures, str(folder / "picture.iff"), 90, 60, 4, spectrum(16))
+    start_output = viewer.work / "palette.dat"
+    start_output.write_bytes(KEEP)
+    viewer.start_viewer()
+    drop_files(viewer, [shown.path])
+    viewer.wait_title("picture.iff - " + TITLE, "the drop")
+    viewer.command(CMD_EXPORT_PALETTE_16)
+    one_box(viewer, ("Error", "Failed to open or create the output file!"), "export")
+    check((folder / "palette.dat").is_dir(), "the folder named palette.dat was replaced")
+    check(start_output.read_bytes() == KEEP, "palette.dat written in the start folder")
+
+
+# id, the length of the picture's folder (None: a short one), how the picture is opened
+CURRENT_FOLDER_CASES = [
+    ("a whole path typed in the open dialog", None, "dialog"),
+    ("258 characters, on the command line", 258, "command line"),
+]
+
+
+@pytest.mark.parametrize("length, how", [case[1:] for case in CURRENT_FOLDER_CASES],
+                         ids=[case[0] for case in CURRENT_FOLDER_CASES])
+def test_current_folder_after_an_open(viewer, pictures, short_named_folder, length, how):
+    """An Open makes the picture's folder the current one, as the open dialog does when it goes
+    into a folder: for a whole path typed into the dialog too, and for a folder of 258
+    characters, which with its backslash is the longest a current folder can be."""
+    folder = folder_of_length(short_named_folder, length) if length else \
+        short_named_folder / "Typed"
+    folder.mkdir(exist_ok=True)
+    shown = striped_picture(pictures, str(folder / "picture.iff"), 70, 30, 4, spectrum(16))
+    if how == "command line":
+        viewer.start_viewer(windows_path(shown.path))
+    else:
+        viewer.start_viewer()
+        viewer.open_picture(shown.path)
+    viewer.wait_title("picture.iff - " + TITLE, how)
+    wanted = windows_path(folder) + "\\"
+    got = viewer.driver.cmd("current-folder", viewer.hwnd)
+    check(got == wanted, f"{how}: the current folder is {got!r}, wanted {wanted!r}")
