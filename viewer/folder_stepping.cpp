@@ -35,11 +35,11 @@ bool takePathInFolder(GivenPath& taken, const wchar_t* folder, size_t folderLeng
     return done;
 }
 
-// As Explorer shows a folder by default: its files, without folders and hidden or system files.
+// As Explorer shows a folder by default: its files, without folders and hidden files. Protected
+// system files are hidden too; a file only marked system is shown.
 bool shownAsFile(const WIN32_FIND_DATAW& entry)
 {
-    return (entry.dwFileAttributes &
-            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+    return (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN)) == 0;
 }
 
 // A file that cannot be read is no picture without an extension to say so.

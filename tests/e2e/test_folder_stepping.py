@@ -140,6 +140,34 @@ def test_stepping_among_wide_and_long_names(viewer, pictures, kind):
         check_shown(viewer, shown, 1, what)
 
 
+FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM = 0x1, 0x2, 0x4
+# name, its attributes, whether a step goes to it: as Explorer shows a folder by default, hidden
+# files (protected system files among them, hidden and system) are left out, a file that is only
+# marked system is not.
+ATTRIBUTE_CASES = [
+    ("a.iff", 0, True),
+    ("b-system.iff", FILE_ATTRIBUTE_SYSTEM, True),
+    ("c-hidden.iff", FILE_ATTRIBUTE_HIDDEN, False),
+    ("d-hidden-system.iff", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, False),
+    ("e-read-only.iff", FILE_ATTRIBUTE_READONLY, True),
+]
+
+
+def test_stepping_by_file_attributes(viewer, pictures):
+    """From a.iff, Space goes through the files Explorer shows and round to a.iff again."""
+    shown = {}
+    for turn, (name, attributes, _) in enumerate(ATTRIBUTE_CASES):
+        shown[name] = striped_picture(pictures, f"Attributes/{name}", 330 + 10 * turn, 210, 4,
+                                      spectrum(16)[turn:] + spectrum(16)[:turn])
+        viewer.driver.cmd("attributes", windows_path(shown[name].path), attributes)
+    viewer.start_viewer(windows_path(shown["a.iff"].path))
+    viewer.wait_title("a.iff - " + TITLE, "on the command line")
+    stepped = [name for name, _, stepped_to in ATTRIBUTE_CASES if stepped_to]
+    for name in stepped[1:] + stepped[:1]:
+        step(viewer, VK_SPACE, name, shown, "Space")
+    check(loaded_names(viewer) == stepped + stepped[:1], f"files loaded: {loaded_names(viewer)}")
+
+
 def test_no_step_before_an_open(viewer, pictures):
     """Right after start-up, and after a cancelled Open, Space and Backspace do nothing, though
     the current folder holds pictures."""
