@@ -35,6 +35,21 @@ void warningBox(const char* text)
     messageBox(NULL, text, CAPTION_ERROR, BoxIcon::Warning);
 }
 
+// The frame around a 320 x 256 client area at dpi dots per inch; AdjustWindowRectExForDpi is
+// looked up at run time, as Windows before 10 (1607) lacks it, and there the system's DPI holds.
+RECT adjustedClientRect(UINT dpi)
+{
+    using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const AdjustForDpi adjustForDpi = reinterpret_cast<AdjustForDpi>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("user32.dll"),
+                                                    "AdjustWindowRectExForDpi")));
+    RECT frame = {0, 0, START_CLIENT_WIDTH, START_CLIENT_HEIGHT};
+    if (adjustForDpi == nullptr || !adjustForDpi(&frame, WINDOW_STYLE, TRUE, WINDOW_EX_STYLE, dpi)) {
+        AdjustWindowRectEx(&frame, WINDOW_STYLE, TRUE, WINDOW_EX_STYLE);
+    }
+    return frame;
+}
+
 }  // namespace
 
 GlWindow::GlWindow()
@@ -207,6 +222,15 @@ bool GlWindow::zoomByKey(WPARAM virtualKey)
 bool GlWindow::zoomByWheel(uint16_t wheelDelta)
 {
     applyZoom(hWnd, zoomAfterWheel(viewGeometry.zoom, wheelDelta));
+    return true;
+}
+
+bool GlWindow::dpiChanged(UINT dpi)
+{
+    if (dpi != 0) {
+        const RECT frame = adjustedClientRect(dpi);
+        refitForFrame(hWnd, frame.left, frame.top);
+    }
     return true;
 }
 

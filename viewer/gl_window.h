@@ -1,7 +1,7 @@
 // The window record: the one top-level window, its own device context and the OpenGL rendering
 // context current on the program's one thread, plus the message loop and the teardown at exit.
-// The menu commands, the open dialog and the zoom entry points are its operations too, all
-// defined in gl_window.cpp.
+// The menu commands, the open dialog, the zoom entry points and a change of display scale are its
+// operations too, all defined in gl_window.cpp.
 #pragma once
 
 #include "windows_gl.h"
@@ -35,6 +35,8 @@ struct GlWindow {
     bool chooseFile();
     bool zoomByKey(WPARAM virtualKey);
     bool zoomByWheel(uint16_t wheelDelta);
+    // The window now stands on a display of dpi dots per inch: its frame is measured anew.
+    bool dpiChanged(UINT dpi);
 };
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

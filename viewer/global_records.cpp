@@ -21,6 +21,7 @@ int32_t pictureWidth = 0;
 int32_t pictureHeight = 0;
 int32_t lastInnerWidth = START_CLIENT_WIDTH;
 int32_t lastInnerHeight = START_CLIENT_HEIGHT;
+bool windowFitted = false;
 
 char picturePath[PICTURE_PATH_SIZE] = {};
 int32_t filterIndex = 1;

@@ -33,6 +33,7 @@ extern int32_t pictureWidth;     // of the last successful load; never cleared
 extern int32_t pictureHeight;
 extern int32_t lastInnerWidth;   // inner size the last fit or reset gave the window
 extern int32_t lastInnerHeight;
+extern bool windowFitted;        // the last was a fit (to the picture's size), not a reset
 
 // Path last confirmed in the open dialog, the filter it preselects next time (one-based), and
 // what the last Open left open.

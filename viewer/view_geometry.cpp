@@ -20,14 +20,19 @@ void setStartGeometry(ViewGeometry& geometry, int32_t screenWidth, int32_t scree
     geometry.screenHeight = screenHeight;
     geometry.centreX = halve(screenWidth);
     geometry.centreY = halve(screenHeight);
-    geometry.frameWidth = 2 * -adjustedLeft;
-    geometry.frameHeight = -adjustedLeft + -adjustedTop;
+    setFrame(geometry, adjustedLeft, adjustedTop);
     geometry.windowWidth = geometry.frameWidth + START_CLIENT_WIDTH;
     geometry.windowHeight = geometry.frameHeight + START_CLIENT_HEIGHT;
     geometry.clientWidth = START_CLIENT_WIDTH;
     geometry.clientHeight = START_CLIENT_HEIGHT;
     geometry.windowX = geometry.centreX - halve(geometry.windowWidth);
     geometry.windowY = geometry.centreY - halve(geometry.windowHeight);
+}
+
+void setFrame(ViewGeometry& geometry, int32_t adjustedLeft, int32_t adjustedTop)
+{
+    geometry.frameWidth = 2 * -adjustedLeft;
+    geometry.frameHeight = -adjustedLeft + -adjustedTop;
 }
 
 bool fitGeometry(ViewGeometry& geometry, int32_t pictureWidth, int32_t pictureHeight,

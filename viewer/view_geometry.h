@@ -55,6 +55,10 @@ struct Viewport {
 void setStartGeometry(ViewGeometry& geometry, int32_t screenWidth, int32_t screenHeight,
                       int32_t adjustedLeft, int32_t adjustedTop);
 
+// The frame from such a rectangle, at creation and whenever the display's scale changes: twice
+// the left border across, the left border (as thick as the bottom) and the top part down.
+void setFrame(ViewGeometry& geometry, int32_t adjustedLeft, int32_t adjustedTop);
+
 // Sizes and places the window for the zoomed picture, within the screen and above the minimum.
 // Returns true when the inner size changed (the platform then sends its own size notification),
 // false when it stayed the same (the caller has to send the notification itself).

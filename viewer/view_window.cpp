@@ -1,6 +1,6 @@
-// Fitting and resetting the window, the size notification, the zoom operations and the pan: the
-// plain arithmetic of view_geometry.cpp and view_pan.cpp applied through MoveWindow, SendMessageA
-// and the mouse capture.
+// Fitting and resetting the window, a new frame, the size notification, the zoom operations and
+// the pan: the plain arithmetic of view_geometry.cpp and view_pan.cpp applied through MoveWindow,
+// SendMessageA and the mouse capture.
 #include "view_window.h"
 
 #include "global_records.h"
@@ -40,6 +40,7 @@ bool fitWindowToPicture(HWND window, ViewGeometry& geometry)
     const bool sizeChanged = fitGeometry(geometry, pictureWidth, pictureHeight, lastInner);
     lastInnerWidth = lastInner.width;
     lastInnerHeight = lastInner.height;
+    windowFitted = true;
     moveWindowTo(window, geometry);
     if (!sizeChanged) {
         // A move that keeps the size brings no size notification; this one stands in for it, so
@@ -55,8 +56,33 @@ bool resetWindowSize(HWND window, ViewGeometry& geometry)
     resetGeometry(geometry, lastInner);
     lastInnerWidth = lastInner.width;
     lastInnerHeight = lastInner.height;
+    windowFitted = false;
     moveWindowTo(window, geometry);
     return true;
+}
+
+void refitForFrame(HWND window, int32_t adjustedLeft, int32_t adjustedTop)
+{
+    setFrame(viewGeometry, adjustedLeft, adjustedTop);
+    RECT placed;
+    if (IsIconic(window) || !GetWindowRect(window, &placed)) {
+        return;  // the next fit or reset takes the new frame
+    }
+    InnerSize lastInner = {lastInnerWidth, lastInnerHeight};
+    if (windowFitted) {
+        fitGeometry(viewGeometry, pictureWidth, pictureHeight, lastInner);
+    } else {
+        resetGeometry(viewGeometry, lastInner);
+    }
+    lastInnerWidth = lastInner.width;
+    lastInnerHeight = lastInner.height;
+    // Centred on the primary display it would leave the display it was moved to, whose scale
+    // this is, and come back with the old one.
+    viewGeometry.windowX = placed.left;
+    viewGeometry.windowY = placed.top;
+    moveWindowTo(window, viewGeometry);
+    // The client size may stay the same while the frame changes: no notification would come.
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED, 0);
 }
 
 void clientResized(uint32_t width, uint32_t height)

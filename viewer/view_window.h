@@ -1,5 +1,5 @@
-// The view geometry applied to the window: fitting it to the zoomed picture, resetting it, the
-// size notification, the zoom operations and the pan by arrow keys and drag. The arithmetic is in
+// The view geometry applied to the window: fitting it to the zoomed picture, resetting it, a new
+// frame, the size notification, the zoom operations and the pan by arrow keys and drag. The arithmetic is in
 // view_geometry.h and view_pan.h, the GL side in scene_drawing.h.
 #pragma once
 
@@ -11,6 +11,9 @@
 
 bool fitWindowToPicture(HWND window, ViewGeometry& geometry);
 bool resetWindowSize(HWND window, ViewGeometry& geometry);
+// The frame as measured anew (adjustedLeft and adjustedTop as for setFrame), the window given the
+// size of its last fit or reset with it, where it stands: the client area stays what it was.
+void refitForFrame(HWND window, int32_t adjustedLeft, int32_t adjustedTop);
 void clientResized(uint32_t width, uint32_t height);
 void resetZoom(HWND window);
 // A zoom step's result: when it differs from the zoom now, the window is refitted and redrawn.

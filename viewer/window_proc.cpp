@@ -1,12 +1,16 @@
 // The main window's procedure: a table that turns the few messages the viewer acts on into calls
-// on the window record (menu commands, zoom), the view, the repaint, the Open of a drop and the
-// step through a folder.
+// on the window record (menu commands, zoom, display scale), the view, the repaint, the Open of a
+// drop and the step through a folder.
 #include "gl_window.h"
 
 #include "folder_stepping.h"
 #include "global_records.h"
 #include "open_picture.h"
 #include "view_window.h"
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 namespace {
 
@@ -89,6 +93,11 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_DROPFILES:
         openDroppedPicture(window, reinterpret_cast<HDROP>(wParam));
+        return 0;
+    // The suggested rectangle is not taken: the window keeps its place and takes the size the
+    // fit gives it with the frame of the new scale.
+    case WM_DPICHANGED:
+        glWindow.dpiChanged(LOWORD(wParam));
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);

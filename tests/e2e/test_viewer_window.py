@@ -250,3 +250,41 @@ def test_exit(viewer, pictures):
     viewer.start_viewer()
     viewer.driver.cmd("post", viewer.hwnd, WM_SYSCOMMAND, SC_CLOSE)
     viewer.check_clean_exit("close box")
+
+
+WM_DPICHANGED = 0x02E0
+
+
+def dpi_changed(viewer, dpi):
+    """The message Windows sends once the window stands on a display of another scale, without
+    the suggested rectangle (the viewer sizes the window itself, where it stands)."""
+    viewer.driver.cmd("send", viewer.hwnd, WM_DPICHANGED, dpi | dpi << 16, 0)
+
+
+def test_display_scale_changes(viewer, pictures):
+    """WM_DPICHANGED, as a move to a display of another scale brings it: the frame is measured
+    for the new DPI and the window refitted where it stands, so its client area keeps the zoomed
+    picture's size (Wine draws its frame at its own DPI whatever the message says, so here the
+    client area grows by the difference, the picture centred in it); later fits use that frame.
+    The pixels stay the screen's own, and back at 96 DPI the window fits as before."""
+    from test_opening import spectrum, striped_picture
+    viewer.start_viewer()
+    frame = viewer.frame_for_dpi(144)
+    check(frame != (viewer.frame_width, viewer.frame_height), f"the same frame at 144 DPI: {frame}")
+    x, y, _, _ = viewer.window_rect()
+    dpi_changed(viewer, 144)
+    viewer.check_window((x, y) + viewer.start_window(frame)[2:], "144 DPI with no picture")
+    viewer.check_client_shows(None, 1, "144 DPI with no picture")
+    picture = striped_picture(pictures, "scaled.iff", 400, 300, 4, spectrum(16))
+    viewer.open_picture(picture.path)
+    for zoom in (1, 2):
+        if zoom > 1:
+            viewer.driver.cmd("key", viewer.hwnd, VK_PRIOR)
+        what = f"zoom {zoom} at 144 DPI"
+        viewer.check_window(viewer.fitted_window(picture.width, picture.height, zoom, frame), what)
+        viewer.check_client_shows(picture, zoom, what)
+    x, y, _, _ = viewer.window_rect()
+    dpi_changed(viewer, 96)
+    viewer.check_window((x, y) + viewer.fitted_window(picture.width, picture.height, 2)[2:],
+                        "back at 96 DPI")
+    viewer.check_client_shows(picture, 2, "back at 96 DPI")

@@ -170,6 +170,39 @@ TEST(ViewGeometry, ResetGivesTheStartSizeAndKeepsZoomAndClient)
     EXPECT_EQ(g.scaledWidth, 1280);
 }
 
+// A display of another scale: the frame measured for it (a 3-pixel border, a caption and menu bar
+// of 56 pixels at 144 DPI) gives every later fit and reset its outer size; the inner size stays.
+TEST(ViewGeometry, NewFrameSizesLaterFitsAndResets)
+{
+    struct Case {
+        const char* name;
+        int32_t adjustedLeft, adjustedTop;
+        int32_t frameWidth, frameHeight;
+    };
+    const Case cases[] = {
+        {"96 DPI", -3, -41, 6, 44},
+        {"144 DPI", -3, -59, 6, 62},
+        {"192 DPI, wider borders", -5, -77, 10, 82},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewGeometry g = startGeometry();
+        setFrame(g, c.adjustedLeft, c.adjustedTop);
+        EXPECT_EQ(g.frameWidth, c.frameWidth);
+        EXPECT_EQ(g.frameHeight, c.frameHeight);
+        InnerSize lastInner = {START_CLIENT_WIDTH, START_CLIENT_HEIGHT};
+        g.zoom = 2;
+        fitGeometry(g, 320, 200, lastInner);
+        EXPECT_EQ(g.windowWidth, c.frameWidth + 640);
+        EXPECT_EQ(g.windowHeight, c.frameHeight + 400);
+        EXPECT_EQ(lastInner.width, 640);
+        EXPECT_EQ(lastInner.height, 400);
+        resetGeometry(g, lastInner);
+        EXPECT_EQ(g.windowWidth, c.frameWidth + START_CLIENT_WIDTH);
+        EXPECT_EQ(g.windowHeight, c.frameHeight + START_CLIENT_HEIGHT);
+    }
+}
+
 TEST(ViewGeometry, ClientSizeKeptUnlessBothHalvesAreSet)
 {
     ViewGeometry g = startGeometry();
