@@ -8,6 +8,7 @@
 #include "ilbm_image.h"
 #include "picture_output.h"
 #include "picture_streaming.h"
+#include "utf8_path.h"
 
 #include <filesystem>
 #include <system_error>
@@ -18,7 +19,7 @@ bool isTheInput(const FileConversion& conversion)
 {
     if (conversion.input == "-" || conversion.output == "-") return false;
     std::error_code error;
-    return std::filesystem::equivalent(conversion.input, conversion.output, error) && !error;
+    return std::filesystem::equivalent(pathOf(conversion.input), pathOf(conversion.output), error) && !error;
 }
 
 } // namespace

@@ -445,8 +445,8 @@ def converter_outcome(converter, path, hold_pixels=True):
     caption, text = boxes[0]
     if text != CONVERTER_NO_PICTURE:
         return Outcome((caption, text), TITLE)
-    with_trace = subprocess.run([str(converter), str(path), str(path) + ".ppm"],
-                                capture_output=True, text=True, errors="replace").stdout
+    with_trace = subprocess.run([str(converter), "--trace", str(path), str(path) + ".ppm"],
+                                capture_output=True, text=True, errors="replace").stderr
     palette = "IFF Bitplanes = " in with_trace and "Colour Map data has been successfully read" \
         in with_trace
     return Outcome(NO_PICTURE, path.name + " - " + TITLE if palette else TITLE)

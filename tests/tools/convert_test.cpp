@@ -169,8 +169,19 @@ struct RunResult {
     std::string err;
 };
 
+// The system's null device: a stream that is neither a file nor a pipe, as a terminal is not.
+#ifdef _WIN32
+const char* const NULL_DEVICE = "NUL";
+#else
+const char* const NULL_DEVICE = "/dev/null";
+#endif
+
+// What a usage error prints after its reason.
+const std::string TRY_HELP = "Try 'brackwen-convert --help' for more information.\n";
+
 struct RunOptions {
-    const Bytes* standardInput = nullptr;  // fed through a pipe, which cannot seek
+    const Bytes* standardInput = nullptr;  // fed through a pipe, which cannot seek; else the null device
+    fs::path standardInputFile;            // a file standard input is read from instead
     bool errorOnTerminal = false;          // standard error on a pseudo-terminal
     fs::path standardOutput;               // a file standard output goes to instead of being captured
     std::vector<std::pair<std::string, std::string>> environment;  // set for the converter
@@ -269,14 +280,17 @@ protected:
         SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
         const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
         const fs::path outputTo = options.standardOutput.empty() ? outPath : options.standardOutput;
-        const HANDLE out = CreateFileW(outputTo.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr);
+        const bool toDevice = outputTo == NULL_DEVICE;
+        const HANDLE out = CreateFileW(outputTo.c_str(), GENERIC_WRITE, share, &inherited,
+                                       toDevice ? OPEN_EXISTING : CREATE_ALWAYS, 0, nullptr);
         const HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr);
         HANDLE input = INVALID_HANDLE_VALUE, feed = INVALID_HANDLE_VALUE;
         if (options.standardInput != nullptr) {
             if (!CreatePipe(&input, &feed, &inherited, 0)) return result;
             SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
         } else {
-            input = CreateFileW(L"NUL", GENERIC_READ, share, &inherited, OPEN_EXISTING, 0, nullptr);
+            const std::wstring from = options.standardInputFile.empty() ? L"NUL" : options.standardInputFile.wstring();
+            input = CreateFileW(from.c_str(), GENERIC_READ, share, &inherited, OPEN_EXISTING, 0, nullptr);
         }
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
@@ -350,6 +364,9 @@ protected:
             if (options.standardInput != nullptr) {
                 if (dup2(inputPipe[0], 0) < 0) _exit(127);
                 close(inputPipe[1]);
+            } else {
+                const char* from = options.standardInputFile.empty() ? NULL_DEVICE : options.standardInputFile.c_str();
+                if (std::freopen(from, "r", stdin) == nullptr) _exit(127);
             }
             prepareChild(options);
             execv(options.program.empty() ? BRACKWEN_CONVERT_PATH : options.program.c_str(), argv.data());
@@ -400,20 +417,38 @@ protected:
     }
 };
 
-TEST_F(ConvertTest, WritesPpmTopRowFirstAndTheTraceOnStandardOutput)
+// Standard output is the picture's alone: the trace goes to standard error, and only with --trace.
+TEST_F(ConvertTest, WritesPpmTopRowFirstAndTheTraceOnlyWhenAsked)
 {
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool traced;
+    };
+    const Case cases[] = {
+        {"by default", {}, false},
+        {"with --trace", {"--trace"}, true},
+        {"with -q, still accepted", {"-q"}, false},
+        {"--trace, then -q", {"--trace", "-q"}, false},
+        {"-q, then --trace", {"-q", "--trace"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "small.ppm");
+        std::vector<std::string> args = c.options;
+        args.push_back(input.string());
+        args.push_back((dir / "small.ppm").string());
 
-    const RunResult result = run({input.string(), (dir / "small.ppm").string()});
+        const RunResult result = run(args);
 
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, smallPictureTrace(input.string()));
-    std::string expected = "P6\n3 2\n255\n";
-    expected.append(SMALL_PICTURE_PIXELS.begin(), SMALL_PICTURE_PIXELS.end());
-    EXPECT_EQ(readFile(dir / "small.ppm"), expected);
-    EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{"small.ppm"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.traced ? smallPictureTrace(input.string()) : "");
+        EXPECT_EQ(readFile(dir / "small.ppm"), smallPicturePpm());
+        EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{"small.ppm"});
+    }
 }
 
 TEST_F(ConvertTest, WritesPngWhateverTheExtensionsLetterCase)
@@ -586,45 +621,113 @@ TEST_F(ConvertTest, FileWithoutAPictureExitsOneWithOneLine)
         const fs::path input = dir / "in.iff";
         writeFile(input, c.file);
 
+        const std::string line = "brackwen-convert: " + input.string() +
+                                 ": Error: This file holds no picture (no BODY chunk after a valid BMHD)!\n";
         const RunResult result = run({input.string(), (dir / "out.ppm").string()});
+        const RunResult traced = run({"--trace", input.string(), (dir / "out.ppm").string()});
 
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, "brackwen-convert: " + input.string() +
-                                  ": Error: This file holds no picture (no BODY chunk after a valid BMHD)!\n");
-        EXPECT_NE(result.out.find("IFF file was successfully loaded....Woohoo!!!\n"), std::string::npos);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, line);
+        EXPECT_EQ(traced.exitCode, 1);
+        EXPECT_EQ(traced.out, "");
+        // The whole trace first, the destructor's line last, then the failure.
+        const std::string end = "IFF file was successfully loaded....Woohoo!!!\n"
+                                "Destructor Function: Allocated RAM has been restored!\n" + line;
+        ASSERT_GE(traced.err.size(), end.size());
+        EXPECT_EQ(traced.err.substr(traced.err.size() - end.size()), end);
+        EXPECT_EQ(traced.err.rfind("IFF Filename = " + input.string() + "\n", 0), 0u) << traced.err;
         EXPECT_EQ(leftovers({"in.iff"}), std::vector<std::string>{});
     }
 }
 
-TEST_F(ConvertTest, WrongArgumentsPrintTheUsageAndExitTwo)
+// A usage error is its reason on one line and where to find the usage, never the whole usage.
+TEST_F(ConvertTest, WrongArgumentsPrintTheReasonAndExitTwo)
 {
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
     const std::string in = input.string();
     const std::string out = (dir / "out.ppm").string();
+    const std::string noInput =
+        "no picture to convert: name one, or send it to standard input (brackwen-convert < in.iff > out.ppm)";
+    const std::string jobs = "-j takes a number of files from 1 to 1024, not ";
     struct Case {
         const char* name;
         std::vector<std::string> args;
+        std::string reason;
     };
     const Case cases[] = {
-        {"no argument", {}},
-        {"options but no input", {"-q", "-j", "2"}},
-        {"unknown option", {"-x", in, out}},
-        {"unknown long option", {"--quit", in, out}},
-        {"unknown format", {"-f", "jpg", in}},
-        {"no format given", {in, "-f"}},
-        {"no folder given", {in, "-o"}},
-        {"no job count", {"-j", "0", in}},
-        {"job count not a number", {"-j", "four", in}},
-        {"standard input in a batch", {"-o", dir.string(), "-", in}},
+        {"no argument", {}, noInput},
+        {"options but no input", {"-q", "-j", "2"}, noInput},
+        {"unknown option", {"-x", in, out}, "unknown option -x"},
+        {"unknown long option", {"--quit", in, out}, "unknown option --quit"},
+        {"a misspelt option", {"--qiuet", in, out}, "unknown option --qiuet"},
+        {"a long option with a value", {"--format=png", in, out}, "unknown option --format=png"},
+        {"unknown format", {"-f", "jpg", in}, "-f takes ppm and png, not jpg"},
+        {"no format given", {in, "-f"}, "option -f needs a value"},
+        {"no folder given", {in, "-o"}, "option -o needs a value"},
+        {"no job count", {"-j", "0", in}, jobs + "0"},
+        {"no job count, joined", {"-j0", in}, jobs + "0"},
+        {"job count not a number", {"-j", "four", in}, jobs + "four"},
+        {"job count not a number, abc", {"-j", "abc", in}, jobs + "abc"},
+        {"standard input in a batch", {"-o", dir.string(), "-", in},
+         "- (standard input or output) takes no part in a batch; convert it alone as brackwen-convert INPUT OUTPUT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult result = run(c.args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("usage: brackwen-convert INPUT OUTPUT"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err, "brackwen-convert: " + c.reason + "\n" + TRY_HELP);
         EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{});
+    }
+}
+
+// With no output named, a picture goes to standard output when that is a file or a pipe, as
+// netpbm's converters write theirs: one operand, or none with the picture on standard input.
+TEST_F(ConvertTest, APictureWithoutAnOutputGoesToStandardOutput)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    const Bytes small = smallPicture();
+    const fs::path captured = dir / "stdout.bin";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const Bytes* piped;  // standard input through a pipe
+        bool fromFile;       // standard input redirected from the picture
+        bool png;
+    };
+    const Case cases[] = {
+        {"one operand", {input.string()}, nullptr, false, false},
+        {"one operand, -f png", {"-f", "png", input.string()}, nullptr, false, true},
+        {"one operand, traced", {"--trace", input.string()}, nullptr, false, false},
+        {"no operand, a pipe in", {}, &small, false, false},
+        {"no operand, a file in", {}, nullptr, true, false},
+        {"no operand, -f png", {"-f", "png"}, &small, false, true},
+        {"- alone", {"-"}, &small, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.standardOutput = captured;
+        options.standardInput = c.piped;
+        if (c.fromFile) options.standardInputFile = input;
+
+        const RunResult result = run(c.args, options);
+
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const std::string traceName = c.piped != nullptr || c.fromFile ? "-" : input.string();
+        const bool traced = std::find(c.args.begin(), c.args.end(), "--trace") != c.args.end();
+        EXPECT_EQ(result.err, traced ? smallPictureTrace(traceName) : "");
+        if (c.png) {
+            const ReadPng png = readPng(captured.string());
+            ASSERT_EQ(png.error, "");
+            EXPECT_EQ(png.pixels, SMALL_PICTURE_PIXELS);
+        } else {
+            EXPECT_EQ(readFile(captured), smallPicturePpm());
+        }
+        EXPECT_EQ(leftovers({"small.iff", "stdout.bin"}), std::vector<std::string>{});
     }
 }
 
@@ -650,15 +753,16 @@ TEST_F(ConvertTest, OneFileCommandLines)
         std::vector<std::string> args;
         const Bytes* standardInput;
         int exitCode;
-        std::string out;        // "TRACE": the small picture's trace for the input named
-        std::string err;
+        std::string out;
+        std::string err;        // "TRACE": the small picture's trace for standard input
         std::string written;    // what out.ppm holds afterwards; empty: no file
     };
     const Case cases[] = {
         {"quiet", {"-q", in, out}, nullptr, 0, "", "", smallPicturePpm()},
         {"quiet, long form", {in, out, "--quiet"}, nullptr, 0, "", "", smallPicturePpm()},
         {"to standard output", {in, "-"}, nullptr, 0, smallPicturePpm(), "", ""},
-        {"standard input to a file", {"-", out}, &small, 0, "TRACE", "", smallPicturePpm()},
+        {"standard input to a file", {"-", out}, &small, 0, "", "", smallPicturePpm()},
+        {"standard input to a file, traced", {"--trace", "-", out}, &small, 0, "", "TRACE", smallPicturePpm()},
         {"a pipe both ways, over a chunk longer than the read buffer", {"-", "-"}, &longSkip, 0, smallPicturePpm(), "", ""},
         {"standard input that is no ILBM", {"-", "-"}, &other, 1, "", otherFormLine, ""},
         {"standard input cut short", {"-q", "-", out}, &cutShort, 1, "", "brackwen-convert: -: Error: Unable to read a RAW byte into pack_buffer!\n", ""},
@@ -672,8 +776,8 @@ TEST_F(ConvertTest, OneFileCommandLines)
         options.standardInput = c.standardInput;
         const RunResult result = run(c.args, options);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-        EXPECT_EQ(result.out, c.out == "TRACE" ? smallPictureTrace("-") : c.out);
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err == "TRACE" ? smallPictureTrace("-") : c.err);
         if (c.written.empty()) {
             EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{});
         } else {
@@ -741,7 +845,7 @@ TEST_F(ConvertTest, BatchCommandLines)
         {"an input that would be its own output", {"-q", self, a, c}, 1,
          "brackwen-convert: " + self + ": Error: The output is the input file!\n", withInputs({"a.ppm", "c.ppm"})},
         {"an output folder that is a file", {"-q", "-o", a, c}, 2,
-         "brackwen-convert: the output folder " + a + " is not a folder\n", withInputs({})},
+         "brackwen-convert: the output folder " + a + " is not a folder\n" + TRY_HELP, withInputs({})},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -814,13 +918,27 @@ TEST_F(ConvertTest, BatchTraceIsEachFilesWholeInInputOrder)
 {
     const fs::path first = dir / "first.iff";
     const fs::path second = dir / "second.iff";
+    const fs::path failing = dir / "failing.iff";
     writeFile(first, smallPicture());
     writeFile(second, smallPicture());
+    writeFile(failing, otherForm());
 
-    const RunResult result = run({"-j", "2", "-o", (dir / "out").string(), second.string(), first.string()});
+    const RunResult quiet = run({"-j", "2", "-o", (dir / "out").string(), second.string(), first.string()});
+    const RunResult traced =
+        run({"--trace", "-j", "3", "-o", (dir / "out").string(), second.string(), failing.string(), first.string()});
 
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, smallPictureTrace(second.string()) + smallPictureTrace(first.string()));
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(traced.exitCode, 1);
+    EXPECT_EQ(traced.out, "");
+    // The failing file's trace stops at its box, after its size and form length; the record's end follows.
+    const std::string failingTrace = "IFF Filename = " + failing.string() + "\n\nIFF File Size = 12 bytes\n"
+                                     "IFF Form Length = 4 bytes\n"
+                                     "Destructor Function: Allocated RAM has been restored!\n";
+    EXPECT_EQ(traced.err, smallPictureTrace(second.string()) + failingTrace + "brackwen-convert: " + failing.string() +
+                              ": IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!\n" +
+                              smallPictureTrace(first.string()));
 }
 
 #ifndef _WIN32  // a pseudo-terminal
@@ -878,9 +996,9 @@ TEST_F(ConvertTest, FileBytesInAnErrorLineAreEscapedAndTheTraceKeepsThemRaw)
     const std::string id = "X\nY\x1b";
     writeFile(dir / "in.iff", form("ILBM", {chunkBytes("BMHD", HEADER_3X2), chunkBytes(id.c_str(), Bytes{1, 2}),
                                             chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)}));
-    const RunResult traced = run({(dir / "in.iff").string(), (dir / "out.ppm").string()});
+    const RunResult traced = run({"--trace", (dir / "in.iff").string(), (dir / "out.ppm").string()});
     EXPECT_EQ(traced.exitCode, 0);
-    EXPECT_NE(traced.out.find("IFF Chunk = " + id + "\n"), std::string::npos);
+    EXPECT_NE(traced.err.find("IFF Chunk = " + id + "\n"), std::string::npos);
 }
 
 TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
@@ -971,7 +1089,7 @@ TEST_F(ConvertTest, HelpPrintsTheUsageOnStandardOutput)
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out.rfind("usage: brackwen-convert INPUT OUTPUT", 0), 0u) << result.out;
-        for (const char* option : {"-o DIR", "-f ppm|png", "-j N", "-q, --quiet", "-h, --help", "--  "}) {
+        for (const char* option : {"-o DIR", "-f ppm|png", "-j N", "--trace", "-q, --quiet", "-h, --help", "--  "}) {
             EXPECT_NE(result.out.find(option), std::string::npos) << option;
         }
     }
@@ -1059,7 +1177,7 @@ TEST_F(ConvertTest, TwoOperandsAreAlwaysOneInputAndOneOutput)
         SCOPED_TRACE(c.name);
         const RunResult result = run(c.args);
         EXPECT_EQ(result.exitCode, c.exitCode);
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.err, c.exitCode == 2 ? c.err + TRY_HELP : c.err);
         std::vector<std::string> expected = {"folder"};
         if (c.written != nullptr) expected.push_back(c.written);
         std::vector<std::string> left = leftovers({"small.iff", "second.iff"});
@@ -1133,7 +1251,10 @@ TEST_F(ConvertTest, BatchFormsAreOneOperandThreeOrMoreOrAFolder)
         fs::create_directories(dir);
         for (const std::string& picture : {a, b, c}) writeFile(picture, smallPicture());
 
-        const RunResult result = run(k.args);
+        // Standard output on the null device, neither a file nor a pipe: one operand is a batch of one.
+        RunOptions options;
+        options.standardOutput = NULL_DEVICE;
+        const RunResult result = run(k.args, options);
 
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.err, "");
