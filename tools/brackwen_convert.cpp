@@ -305,6 +305,7 @@ bool takeUnnamedEnds(CommandLine& line, std::string& complaint)
 int main(int argc, char** argv)
 {
     watchForInterruptions();
+    useBinaryStandardStreams();
     const char* information = askedForInformation(argc, argv);
     if (information != nullptr) {
         if (std::strcmp(information, "--version") == 0) {
@@ -317,7 +318,6 @@ int main(int argc, char** argv)
     CommandLine line;
     std::string complaint;
     if (!parse(argc, argv, line, complaint) || !takeUnnamedEnds(line, complaint)) return wrongArguments(complaint);
-    useBinaryStandardStreams();
     const bool onePicture = !line.folderGiven && line.operands.size() == 2;
     return onePicture ? convertOne(line) : convertMany(line);
 }

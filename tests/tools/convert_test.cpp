@@ -21,6 +21,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -183,6 +184,7 @@ struct RunOptions {
     const Bytes* standardInput = nullptr;  // fed through a pipe, which cannot seek; else the null device
     fs::path standardInputFile;            // a file standard input is read from instead
     bool errorOnTerminal = false;          // standard error on a pseudo-terminal
+    bool outputThroughPipe = false;        // standard output a pipe, read into RunResult::out (POSIX)
     fs::path standardOutput;               // a file standard output goes to instead of being captured
     std::vector<std::pair<std::string, std::string>> environment;  // set for the converter
     bool unprivileged = false;             // run as nobody when the tests run as root
@@ -349,13 +351,21 @@ protected:
         RunResult result;
         int inputPipe[2] = {-1, -1};
         int terminal = -1, terminalChild = -1;
+        int outputPipe[2] = {-1, -1};
         if (options.standardInput != nullptr && pipe(inputPipe) != 0) return result;
+        if (options.outputThroughPipe && pipe(outputPipe) != 0) return result;
         if (options.errorOnTerminal && openpty(&terminal, &terminalChild, nullptr, nullptr, nullptr) != 0) return result;
         std::vector<char*> argv = argumentsFor(args);
         const pid_t child = fork();
         if (child == 0) {
             const char* outputTo = options.standardOutput.empty() ? outPath.c_str() : options.standardOutput.c_str();
-            if (std::freopen(outputTo, "w", stdout) == nullptr) _exit(127);
+            if (options.outputThroughPipe) {
+                if (dup2(outputPipe[1], 1) < 0) _exit(127);
+                close(outputPipe[0]);
+                close(outputPipe[1]);
+            } else if (std::freopen(outputTo, "w", stdout) == nullptr) {
+                _exit(127);
+            }
             if (options.errorOnTerminal) {
                 if (dup2(terminalChild, 2) < 0) _exit(127);
             } else if (std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
@@ -382,6 +392,14 @@ protected:
             }
             close(inputPipe[1]);
         }
+        std::string piped;
+        if (options.outputThroughPipe) {
+            close(outputPipe[1]);
+            char chunk[4096];
+            ssize_t got;
+            while ((got = read(outputPipe[0], chunk, sizeof chunk)) > 0) piped.append(chunk, static_cast<size_t>(got));
+            close(outputPipe[0]);
+        }
         std::string terminalText;
         if (options.errorOnTerminal) {
             close(terminalChild);
@@ -394,7 +412,7 @@ protected:
         if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
             result.exitCode = WEXITSTATUS(status);
         }
-        result.out = readFile(outPath);
+        result.out = options.outputThroughPipe ? piped : readFile(outPath);
         result.err = options.errorOnTerminal ? terminalText : readFile(errPath);
         fs::remove(outPath);
         fs::remove(errPath);
@@ -1080,6 +1098,52 @@ TEST_F(ConvertTest, TheOutputIsTheLastBodysPictureWholeOrNothing)
     }
 }
 
+// On a stream a later BODY can replace the picture only while none of it has been sent.
+TEST_F(ConvertTest, ALaterPictureReplacesTheOneOnAStreamOnlyBeforeItIsSent)
+{
+    const Bytes header1x1 = {0, 1, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 1};
+    const Bytes body1x1 = {0x80, 0x00, 0x80, 0x00};  // index 3 (blue)
+    IlbmBuilder large;
+    large.bmhd(bitmapHeader(1024, 1024, 24));
+    large.body(Bytes(size_t{1024} * 24 * 128, 0x5A));
+    large.raw(chunkBytes("BMHD", header1x1));
+    large.raw(chunkBytes("CMAP", PALETTE_4));
+    large.raw(chunkBytes("BODY", body1x1));
+    struct Case {
+        const char* name;
+        Bytes file;
+        int exitCode;
+        const char* err;  // after "brackwen-convert: FILE: "
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a small picture, nothing sent yet",
+         form("ILBM", {chunkBytes("BMHD", HEADER_3X2), chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2),
+                       chunkBytes("BMHD", header1x1), chunkBytes("BODY", body1x1)}),
+         0, "", std::string("P6\n1 1\n255\n\x00\x00\xF0", 14)},
+        {"a large picture, sent in part", large.bytes(), 1,
+         "Error: A later picture in the file cannot replace the one already sent to the output!\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir / "in.iff";
+        writeFile(input, c.file);
+        RunOptions options;
+        options.standardOutput = dir / "stdout.ppm";
+
+        const RunResult result = run({input.string(), "-"}, options);
+
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err, c.exitCode == 0 ? "" : "brackwen-convert: -: " + std::string(c.err));
+        const std::string written = readFile(dir / "stdout.ppm");
+        if (c.exitCode == 0) {
+            EXPECT_EQ(written, c.written);
+        } else {
+            EXPECT_EQ(written.substr(0, 17), "P6\n1024 1024\n255\n");
+        }
+    }
+}
+
 TEST_F(ConvertTest, HelpPrintsTheUsageOnStandardOutput)
 {
     const std::vector<std::string> asks[] = {{"--help"}, {"-h"}, {"in.iff", "--help"}, {"--help", "in.iff", "out.ppm"}};
@@ -1100,9 +1164,6 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
     fs::create_directory(dir / "taken.ppm");
-#ifndef _WIN32
-    ASSERT_EQ(mkfifo((dir / "pipe.ppm").c_str(), 0600), 0);
-#endif
     struct Case {
         const char* name;
         fs::path output;
@@ -1111,9 +1172,6 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
         {"folder does not exist", dir / "no-such-folder" / "out.ppm"},
         {"output is a folder", dir / "taken.ppm"},
         {"png into a missing folder", dir / "no-such-folder" / "out.png"},
-#ifndef _WIN32
-        {"output is a named pipe", dir / "pipe.ppm"},
-#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1121,11 +1179,8 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err.rfind("brackwen-convert: " + c.output.string() + ": Error: ", 0), 0u)
             << result.err;
-        EXPECT_EQ(leftovers({"small.iff", "taken.ppm", "pipe.ppm"}), std::vector<std::string>{});
+        EXPECT_EQ(leftovers({"small.iff", "taken.ppm"}), std::vector<std::string>{});
         EXPECT_TRUE(fs::is_empty(dir / "taken.ppm"));
-#ifndef _WIN32
-        EXPECT_TRUE(fs::is_fifo(dir / "pipe.ppm"));
-#endif
     }
 }
 
@@ -1344,26 +1399,137 @@ TEST_F(ConvertTest, EveryFailureLineNamesTheFileAndTheSystemsReason)
     }
 }
 
-TEST_F(ConvertTest, StandardOutputsFileHonoursTmpdir)
+// Standard output is written as the picture is decoded, through no temporary file, so a
+// temporary folder that is missing (or full) changes nothing.
+TEST_F(ConvertTest, StandardOutputNeedsNoTemporaryFolder)
 {
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
-    fs::create_directory(dir / "tmp");
-    const fs::path captured = dir / "stdout.ppm";
-    RunOptions elsewhere;
-    elsewhere.standardOutput = captured;
-    elsewhere.environment = {{"TMPDIR", (dir / "tmp").string()}};
-    RunOptions nowhere = elsewhere;
-    nowhere.environment = {{"TMPDIR", (dir / "none").string()}};
+    const fs::path captured = dir / "stdout.bin";
+    for (const char* format : {"ppm", "png"}) {
+        SCOPED_TRACE(format);
+        RunOptions nowhere;
+        nowhere.standardOutput = captured;
+        nowhere.environment = {{"TMPDIR", (dir / "none").string()}, {"TMP", (dir / "none").string()},
+                               {"TEMP", (dir / "none").string()}};
 
-    const RunResult written = run({input.string(), "-"}, elsewhere);
-    EXPECT_EQ(written.exitCode, 0) << written.err;
-    EXPECT_EQ(readFile(captured), smallPicturePpm());
-    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+        const RunResult result = run({"-f", format, input.string(), "-"}, nowhere);
 
-    const RunResult refused = run({input.string(), "-"}, nowhere);
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "brackwen-convert: -: Error: Failed to create the output file!: No such file or directory\n");
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        if (std::string(format) == "ppm") {
+            EXPECT_EQ(readFile(captured), smallPicturePpm());
+        } else {
+            EXPECT_EQ(readPng(captured.string()).pixels, SMALL_PICTURE_PIXELS);
+        }
+    }
+}
+
+// A 1024 x 1024 24-plane picture, ByteRun1-packed, its BODY cut after about half its rows.
+Bytes largePictureCutShort()
+{
+    IlbmBuilder builder;
+    builder.bmhd(bitmapHeader(1024, 1024, 24, 1));
+    const Bytes body = planarBody(1024, 1024, 24, false, [](uint32_t x, uint32_t y) -> uint64_t {
+        return (x * 2654435761u) ^ (y * 40503u) ^ (x * y);
+    });
+    builder.packedBody(body);
+    Bytes file = builder.bytes();
+    file.resize(file.size() / 2);
+    return file;
+}
+
+// A failure part of the way through leaves standard output with the rows before it, as a pipe
+// of netpbm's converters does, and exit status 1.
+TEST_F(ConvertTest, APictureToStandardOutputIsStreamedAndAFailureLeavesItShort)
+{
+    const fs::path input = dir / "cut.iff";
+    writeFile(input, largePictureCutShort());
+    RunOptions options;
+    options.standardOutput = dir / "stdout.ppm";
+
+    const RunResult result = run({input.string(), "-"}, options);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "brackwen-convert: " + input.string() + ": Error: Unable to read a RAW byte into pack_buffer!\n");
+    const std::string written = readFile(dir / "stdout.ppm");
+    const std::string header = "P6\n1024 1024\n255\n";
+    EXPECT_EQ(written.substr(0, header.size()), header);
+    EXPECT_GT(written.size(), header.size() + 3 * 1024 * 100);
+    EXPECT_LT(written.size(), header.size() + 3 * 1024 * 1024);
+}
+
+// An output that exists and is not a regular file (a pipe, a device, a descriptor's name) is
+// written in place as the picture is decoded: no temporary file beside it, no rename over it.
+TEST_F(ConvertTest, AnOutputThatIsNoRegularFileIsWrittenInPlace)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool outputThroughPipe;
+        bool toCapturedFile;  // standard output to a file, which must then hold the picture
+        const char* format;
+    };
+    const std::string in = input.string();
+    const Case cases[] = {
+        {"the null device", {"-f", "ppm", in, NULL_DEVICE}, false, false, "ppm"},
+        {"the null device, png", {"-f", "png", in, NULL_DEVICE}, false, false, "png"},
+#ifndef _WIN32
+        {"/dev/stdout, a pipe", {"-f", "ppm", in, "/dev/stdout"}, true, false, "ppm"},
+        {"/dev/stdout, a file", {"-f", "ppm", in, "/dev/stdout"}, false, true, "ppm"},
+        {"/dev/fd/1, a pipe", {"-f", "png", in, "/dev/fd/1"}, true, false, "png"},
+        {"/proc/self/fd/1, a file", {"-f", "ppm", in, "/proc/self/fd/1"}, false, true, "ppm"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.outputThroughPipe = c.outputThroughPipe;
+        if (c.toCapturedFile) options.standardOutput = dir / "stdout.bin";
+
+        const RunResult result = run(c.args, options);
+
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const std::string written = c.toCapturedFile ? readFile(dir / "stdout.bin") : result.out;
+        if (c.outputThroughPipe || c.toCapturedFile) {
+            if (std::string(c.format) == "ppm") {
+                EXPECT_EQ(written, smallPicturePpm());
+            } else {
+                EXPECT_EQ(written.substr(0, 4), "\x89PNG");
+            }
+        }
+        fs::remove(dir / "stdout.bin");
+        EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{});
+    }
+
+#ifndef _WIN32
+    // A named pipe, read as the converter writes it.
+    ASSERT_EQ(mkfifo((dir / "pipe.ppm").c_str(), 0600), 0);
+    std::string fromPipe;
+    std::atomic<bool> read{false};
+    std::thread reader([&] {
+        std::ifstream pipeIn(dir / "pipe.ppm", std::ios::binary);
+        std::ostringstream text;
+        text << pipeIn.rdbuf();
+        fromPipe = text.str();
+        read = true;
+    });
+    const RunResult piped = run({in, (dir / "pipe.ppm").string()});
+    // Should the converter never have opened the pipe, a writer of its own lets the reader go.
+    for (int tries = 0; tries < 1000 && !read; ++tries) {
+        const int release = open((dir / "pipe.ppm").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (release >= 0) close(release);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reader.join();
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(fromPipe, smallPicturePpm());
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.ppm"));
+    EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{"pipe.ppm"});
+#endif
 }
 
 #ifndef _WIN32  // POSIX modes and symbolic links
