@@ -60,6 +60,7 @@ public:
             std::lock_guard<std::mutex> lock(reporting);
             drawProgress();
             writeToStandardError("\n");
+            noteProgressLine(false);
         }
         return failed;
     }
@@ -71,8 +72,9 @@ private:
         for (size_t i = 0; i < files.size(); ++i) {
             const auto entry = firstWriter.emplace(outputKey(files[i].output), i);
             if (!entry.second) {
-                sharedOutput[i].setNaming(files[i].output, ConverterText::SHARED_OUTPUT, files[entry.first->second].input,
-                                          "!");
+                sharedOutput[i].setNaming(files[i].input, {ConverterText::SHARED_OUTPUT_BEFORE, files[i].output,
+                                                           ConverterText::SHARED_OUTPUT_BETWEEN,
+                                                           files[entry.first->second].input, "!"});
             }
         }
     }
@@ -135,12 +137,14 @@ private:
         const int length = std::snprintf(text, sizeof text, "\rbrackwen-convert: %zu/%zu files done, %zu failed",
                                          doneCount, files.size(), failed);
         writeToStandardError(text);
+        noteProgressLine(true);
         progressLength = length > 1 ? static_cast<size_t>(length) - 1 : 0;
     }
 
     void eraseProgress()
     {
         writeToStandardError("\r" + std::string(progressLength, ' ') + "\r");
+        noteProgressLine(false);
         progressLength = 0;
     }
 

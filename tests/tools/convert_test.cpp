@@ -688,6 +688,8 @@ TEST_F(ConvertTest, WrongArgumentsPrintTheReasonAndExitTwo)
         {"no job count, joined", {"-j0", in}, jobs + "0"},
         {"job count not a number", {"-j", "four", in}, jobs + "four"},
         {"job count not a number, abc", {"-j", "abc", in}, jobs + "abc"},
+        {"standard output as the folder", {"-o", "-", in},
+         "-o takes a folder, not - (standard output takes one picture: brackwen-convert INPUT -)"},
         {"standard input in a batch", {"-o", dir.string(), "-", in},
          "- (standard input or output) takes no part in a batch; convert it alone as brackwen-convert INPUT OUTPUT"},
     };
@@ -858,7 +860,8 @@ TEST_F(ConvertTest, BatchCommandLines)
              ": Error: Failed to create the output file!: Is a directory\n",
          withInputs({"blocked/c.ppm"})},
         {"two inputs, one output name", {"-q", "-o", out, a, subA}, 1,
-         "brackwen-convert: " + (dir / "out" / "a.ppm").string() + ": Error: This output is also the output of " + a + "!\n",
+         "brackwen-convert: " + subA + ": Error: Its output " + (dir / "out" / "a.ppm").string() +
+             " is also the output of " + a + "!\n",
          withInputs({"out/a.ppm"})},
         {"an input that would be its own output", {"-q", self, a, c}, 1,
          "brackwen-convert: " + self + ": Error: The output is the input file!\n", withInputs({"a.ppm", "c.ppm"})},
@@ -1607,24 +1610,41 @@ Bytes largePicture()
 struct RunningConverter {
     pid_t pid = -1;
     int input = -1;
+    int terminal = -1;  // the test's side of standard error, when that is a pseudo-terminal
 
-    void start(const std::vector<std::string>& args, const fs::path& folder)
+    void start(const std::vector<std::string>& args, const fs::path& folder, bool errorOnTerminal = false)
     {
         int inputPipe[2];
         if (pipe(inputPipe) != 0) return;
+        int terminalChild = -1;
+        if (errorOnTerminal && openpty(&terminal, &terminalChild, nullptr, nullptr, nullptr) != 0) return;
         std::vector<char*> argv = argumentsFor(args);
         const std::string outPath = (folder / "..captured").string();
         pid = fork();
         if (pid == 0) {
             if (dup2(inputPipe[0], 0) < 0) _exit(127);
             close(inputPipe[1]);
+            if (errorOnTerminal && dup2(terminalChild, 2) < 0) _exit(127);
             if (std::freopen(outPath.c_str(), "w", stdout) == nullptr) _exit(127);
             execv(BRACKWEN_CONVERT_PATH, argv.data());
             _exit(127);
         }
         close(inputPipe[0]);
+        if (terminalChild >= 0) close(terminalChild);
         input = inputPipe[1];
         fcntl(input, F_SETFD, FD_CLOEXEC);
+    }
+
+    // Everything the converter wrote to the terminal, once it has ended.
+    std::string terminalText()
+    {
+        std::string text;
+        char chunk[4096];
+        ssize_t got;
+        while ((got = read(terminal, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+        close(terminal);
+        terminal = -1;
+        return text;
     }
 
     void feed(const Bytes& bytes, size_t count)
@@ -1711,6 +1731,35 @@ TEST_F(ConvertTest, ASignalLeavesOnlyTheFinishedOutputs)
             EXPECT_EQ(readFile(dir / "out" / "done.ppm"), smallPicturePpm());
         }
     }
+}
+
+// A batch stopped on a terminal ends its progress line, so the shell's prompt starts a line of its own.
+TEST_F(ConvertTest, ASignalEndsTheProgressLine)
+{
+    const Bytes large = largePicture();
+    writeFile(dir / "done.iff", smallPicture());
+    ASSERT_EQ(mkfifo((dir / "slow.iff").c_str(), 0600), 0);
+    RunningConverter converter;
+    converter.start({"-j", "2", "-o", (dir / "out").string(), (dir / "done.iff").string(), (dir / "slow.iff").string()},
+                    dir, true);
+    const int slow = open((dir / "slow.iff").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(slow, 0);
+    for (size_t done = 0; done < large.size() / 2;) {
+        const ssize_t written = write(slow, large.data() + done, large.size() / 2 - done);
+        if (written <= 0) break;
+        done += static_cast<size_t>(written);
+    }
+    for (int tries = 0; tries < 2000 && !fs::exists(dir / "out" / "done.ppm"); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    EXPECT_EQ(converter.stop(SIGINT), 128 + SIGINT);
+    close(slow);
+    const std::string shown = converter.terminalText();
+    EXPECT_NE(shown.find("brackwen-convert: 1/2 files done, 0 failed"), std::string::npos) << shown;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), '\n') << shown;
 }
 
 TEST_F(ConvertTest, NotEvenSigkillLeavesAPartialOutputWhereFilesCanBeUnnamed)
