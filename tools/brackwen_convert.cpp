@@ -6,6 +6,7 @@
 #include "convert_file.h"
 #include "interruption.h"
 #include "png_sink.h"
+#include "program_arguments.h"
 #include "standard_streams.h"
 #include "utf8_path.h"
 
@@ -97,11 +98,11 @@ bool parseJobs(const std::string& text, unsigned& jobs)
 }
 
 // Fills the command line, or returns the complaint that makes it wrong.
-bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
+bool parse(const std::vector<std::string>& arguments, CommandLine& line, std::string& complaint)
 {
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
         if (optionsEnded || arg == "-" || arg[0] != '-') {
             line.operands.push_back(arg);
             continue;
@@ -122,8 +123,8 @@ bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
         std::string value;
         if (arg.size() > 2) {
             value = arg.substr(2);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
         } else {
             complaint = std::string("option -") + option + " needs a value";
             return false;
@@ -150,11 +151,11 @@ bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
 }
 
 // The first of --help and --version before any "--", or null.
-const char* askedForInformation(int argc, char** argv)
+const char* askedForInformation(const std::vector<std::string>& arguments)
 {
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return "--help";
-        if (std::strcmp(argv[i], "--version") == 0) return "--version";
+    for (size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+        if (arguments[i] == "--help" || arguments[i] == "-h") return "--help";
+        if (arguments[i] == "--version") return "--version";
     }
     return nullptr;
 }
@@ -306,7 +307,8 @@ int main(int argc, char** argv)
 {
     watchForInterruptions();
     useBinaryStandardStreams();
-    const char* information = askedForInformation(argc, argv);
+    const std::vector<std::string> arguments = programArguments(argc, argv);
+    const char* information = askedForInformation(arguments);
     if (information != nullptr) {
         if (std::strcmp(information, "--version") == 0) {
             printVersion();
@@ -317,7 +319,9 @@ int main(int argc, char** argv)
     }
     CommandLine line;
     std::string complaint;
-    if (!parse(argc, argv, line, complaint) || !takeUnnamedEnds(line, complaint)) return wrongArguments(complaint);
+    if (!parse(arguments, line, complaint)) return wrongArguments(complaint);
+    expandPatterns(line.operands);
+    if (!takeUnnamedEnds(line, complaint)) return wrongArguments(complaint);
     const bool onePicture = !line.folderGiven && line.operands.size() == 2;
     return onePicture ? convertOne(line) : convertMany(line);
 }

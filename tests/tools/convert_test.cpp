@@ -201,12 +201,10 @@ std::wstring converterPath()
     return (fs::path(std::wstring(self, length)).parent_path() / BRACKWEN_CONVERT_PATH).lexically_normal().wstring();
 }
 
+// The tests' strings are UTF-8, as the converter's names are on every platform.
 std::wstring widened(const std::string& text)
 {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
+    return fs::u8path(text).wstring();
 }
 
 // One argument as the C runtime's command-line parsing gives it back to main unchanged.
@@ -1534,6 +1532,72 @@ TEST_F(ConvertTest, AnOutputThatIsNoRegularFileIsWrittenInPlace)
     EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{"pipe.ppm"});
 #endif
 }
+
+// Names in any script: read, written and named in the failure line as UTF-8, whatever the
+// system's code page (on Windows the converter reads its wide command line).
+TEST_F(ConvertTest, NamesOutsideAnyCodePageConvert)
+{
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F boing";  // "写真 boing"
+    const fs::path input = dir / fs::u8path(photo + ".iff");
+    writeFile(input, smallPicture());
+    const std::string in = input.u8string();
+    const std::string out = (dir / fs::u8path(photo + ".ppm")).u8string();
+    const std::string folder = (dir / fs::u8path("\xE5\x87\xBA\xE5\x8A\x9B")).u8string();  // "出力"
+    const std::string missing = (dir / fs::u8path("\xC3\x9C" "bel.iff")).u8string();  // "Übel.iff"
+
+    const RunResult one = run({in, out});
+    const RunResult batch = run({"-o", folder, in});
+    const RunResult failed = run({missing, out});
+
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(readFile(fs::u8path(out)), smallPicturePpm());
+    EXPECT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_EQ(readFile(fs::u8path(folder) / fs::u8path(photo + ".ppm")), smallPicturePpm());
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, "brackwen-convert: " + missing + ": Error: Failed to open the Amiga IFF file!: No such file or directory\n");
+    const RunResult traced = run({"--trace", in, out});
+    EXPECT_EQ(traced.err, smallPictureTrace(in));
+}
+
+#ifdef _WIN32
+// cmd and PowerShell hand * and ? over as typed: the converter expands them, as a shell would.
+TEST_F(ConvertTest, PatternsInOperandsAreExpandedOnWindows)
+{
+    for (const char* name : {"a.iff", "B.IFF", "c.lbm", "ab.iff", "sub.iff\\x.iff"}) {
+        fs::create_directories((dir / name).parent_path());
+        writeFile(dir / name, smallPicture());
+    }
+    const std::string out = (dir / "out").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+        std::vector<std::string> written;  // in out/
+    };
+    const std::string none = (dir / "*.xyz").string();
+    const Case cases[] = {
+        {"a star", {"-o", out, (dir / "*.iff").string()}, 0, "", {"B.ppm", "a.ppm", "ab.ppm"}},
+        {"a question mark", {"-o", out, (dir / "?.iff").string()}, 0, "", {"B.ppm", "a.ppm"}},
+        {"two patterns", {"-o", out, (dir / "a*").string(), (dir / "*.lbm").string()}, 0, "",
+         {"a.ppm", "ab.ppm", "c.ppm"}},
+        {"a pattern matching nothing", {"-o", out, none, (dir / "a.iff").string()}, 1,
+         "brackwen-convert: " + none + ": Error: Failed to open the Amiga IFF file!: No such file or directory\n",
+         {"a.ppm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "out");
+        const RunResult result = run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(dir / "out")) written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.written);
+    }
+}
+#endif
 
 #ifndef _WIN32  // POSIX modes and symbolic links
 TEST_F(ConvertTest, AReplacedOutputKeepsItsModeAndALinkIsWrittenThrough)
