@@ -508,8 +508,16 @@ TEST_F(ConvertTest, PngReadsBackAsThePpmsPixelsIndexedAtTheSmallestDepthUpTo256C
         std::function<uint64_t(uint32_t, uint32_t)> bits;
         bool indexed;
         unsigned bitDepth;
+        bool grey = false;  // every colour grey, at levels the depth holds: a grey PNG, as netpbm writes one
     };
+    Bytes greys(16 * 3);
+    for (size_t i = 0; i < greys.size(); ++i) greys[i] = static_cast<uint8_t>(17 * (i / 3));
+    Bytes fourGreys = {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255};
+    Bytes oddGreys = {0, 0, 0, 10, 10, 10, 20, 20, 20, 30, 30, 30};
     const Case cases[] = {
+        {"16 greys at 4-bit levels", bitmapHeader(33, 6, 4), greys, 0, pattern, false, 4, true},
+        {"4 greys at 2-bit levels", bitmapHeader(19, 4, 2), fourGreys, 0, pattern, false, 2, true},
+        {"4 greys that only 8 bits hold, indexed", bitmapHeader(19, 4, 2), oddGreys, 0, pattern, true, 2, false},
         {"2 colours, odd width", bitmapHeader(21, 5, 1), rampColourMap(2), 0, pattern, true, 1},
         {"4 colours", bitmapHeader(19, 4, 2), rampColourMap(4), 0, pattern, true, 2},
         {"16 colours, ByteRun1", bitmapHeader(33, 6, 4, 1), rampColourMap(16), 0, pattern, true, 4},
@@ -522,7 +530,7 @@ TEST_F(ConvertTest, PngReadsBackAsThePpmsPixelsIndexedAtTheSmallestDepthUpTo256C
         {"a colour twice in the map", bitmapHeader(12, 3, 3), twice, 0,
          [](uint32_t x, uint32_t) -> uint64_t { return x % 5; }, true, 2},
         {"indices beyond the map", bitmapHeader(17, 5, 3), noBlack, 0, pattern, true, 4},
-        {"no colour map", bitmapHeader(10, 3, 4), Bytes{}, 0, pattern, true, 1},
+        {"no colour map", bitmapHeader(10, 3, 4), Bytes{}, 0, pattern, false, 1, true},
         {"more than 8 planes", bitmapHeader(16, 3, 12), rampColourMap(256), 0, pattern, true, 8},
         {"Extra-Half-Brite", bitmapHeader(31, 6, 6), rampColourMap(32), 0x80, pattern, true, 8},
         {"HAM6 of few colours", bitmapHeader(16, 2, 6, 1), rampColourMap(16), 0x800, pattern, true, 8},
@@ -561,6 +569,7 @@ TEST_F(ConvertTest, PngReadsBackAsThePpmsPixelsIndexedAtTheSmallestDepthUpTo256C
         EXPECT_EQ(png.width, c.header.width);
         EXPECT_EQ(png.height, c.header.height);
         EXPECT_EQ(png.indexed, c.indexed);
+        EXPECT_EQ(png.grey, c.grey);
         EXPECT_EQ(png.bitDepth, c.bitDepth);
         if (c.indexed) {
             EXPECT_LE(png.paletteEntries, 1u << c.bitDepth);
@@ -1030,7 +1039,8 @@ TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
     };
     const Case cases[] = {
         {"narrow pixels", 10, 11, true, 11, 10},
-        {"square pixels", 1, 1, true, 1, 1},
+        {"square pixels, PNG's own assumption", 1, 1, false, 0, 0},
+        {"square pixels of another measure", 44, 44, false, 0, 0},
         {"no x aspect", 0, 11, false, 0, 0},
         {"no y aspect", 10, 0, false, 0, 0},
     };
