@@ -17,13 +17,17 @@
 namespace {
 
 // libdeflate's lazy parsing at level 6 matches zlib's level 6 at two to three times its speed; on a
-// stream small enough for its time not to count, level 10's near-optimal parsing saves a tenth more.
+// stream small enough for its time not to count, level 10's near-optimal parsing saves a tenth more
+// and is given to the candidate chosen.
 constexpr int DEFLATE_LEVEL = 6;
 constexpr int SMALL_DEFLATE_LEVEL = 10;
 constexpr size_t SMALL_STREAM = 64 * 1024;
-// Level 8's deeper search, taken where the trial finds it saves a fiftieth or more.
+// Level 8's deeper search, taken where the trial finds it saves a two-hundredth or more, on packed
+// indices (whose matches lie far back) of any size, and on other streams up to DEEP_STREAM: beyond
+// it level 8 takes twice level 6's time on HAM and photographs, more than the gain is worth.
 constexpr int DEEP_LEVEL = 8;
-constexpr size_t DEEP_GAIN = 50;
+constexpr size_t DEEP_GAIN = 200;
+constexpr size_t DEEP_STREAM = 2u << 20;
 // The trials see every row of a stream up to this size, and a sixteenth (in eight bands) beyond.
 constexpr size_t WHOLE_SAMPLE = 128 * 1024;
 constexpr unsigned SAMPLE_BANDS = 8;
@@ -115,7 +119,8 @@ bool writePng(HeldPngPicture& picture, WriteBehind& stream, std::string& why)
     const size_t rowBytes = picture.sampleRowBytes();
     const unsigned pixelBytes = picture.filterPixelBytes();
     const size_t filteredBytes = (rowBytes + 1) * picture.height;
-    const int level = filteredBytes <= SMALL_STREAM ? SMALL_DEFLATE_LEVEL : DEFLATE_LEVEL;
+    const bool small = filteredBytes <= SMALL_STREAM;
+    const int level = DEFLATE_LEVEL;
 
     // The sample: every row, or eight bands that together hold a sixteenth of the stream.
     const bool whole = filteredBytes <= WHOLE_SAMPLE;
@@ -164,10 +169,14 @@ bool writePng(HeldPngPicture& picture, WriteBehind& stream, std::string& why)
     }
     // Deeper matching where the trial shows it pays: packed indices and held HAM colours repeat
     // far back, which lazy parsing at level 6 misses.
-    if (chosen.coder == Coder::Matching && level < DEEP_LEVEL) {
+    // The trials ran at level 6; the one chosen is tried once more deeper, at level 10 on a small
+    // stream (the whole of it: the result is kept), at level 8 elsewhere.
+    const int deeper = small ? SMALL_DEFLATE_LEVEL : DEEP_LEVEL;
+    const bool deepAffordable = small || picture.colourType() == PNG_INDEXED || filteredBytes <= DEEP_STREAM;
+    if (chosen.coder == Coder::Matching && deepAffordable) {
         const size_t shallow = chosen.size;
-        trialOf(chosen.filters, Coder::Matching, DEEP_LEVEL);
-        if (chosen.level == DEEP_LEVEL && chosen.size > shallow - shallow / DEEP_GAIN) {
+        trialOf(chosen.filters, Coder::Matching, deeper);
+        if (!small && chosen.level == deeper && chosen.size > shallow - shallow / DEEP_GAIN) {
             chosen.level = level;  // not enough gained for its time; the trial's stream stays the best
         }
     }

@@ -1029,6 +1029,34 @@ TEST_F(ConvertTest, FileBytesInAnErrorLineAreEscapedAndTheTraceKeepsThemRaw)
     EXPECT_NE(traced.err.find("IFF Chunk = " + id + "\n"), std::string::npos);
 }
 
+// As the Amiga's hardware shows it (and README says, against netpbm's reading): an EHB picture
+// takes colours 32 to 63 as the halves of 0 to 31, even when its CMAP holds 64 colours of its own.
+TEST_F(ConvertTest, ExtraHalfBriteHalvesTheFirst32ColoursWhateverTheMapHolds)
+{
+    Bytes map(64 * 3);
+    for (size_t i = 0; i < 32 * 3; ++i) map[i] = static_cast<uint8_t>(0x10 + 4 * i);
+    for (size_t i = 32 * 3; i < map.size(); ++i) map[i] = 0xEE;  // what a reader of the stored 64 would show
+    IlbmBuilder builder;
+    builder.bmhd(bitmapHeader(64, 1, 6));
+    builder.cmap(map);
+    builder.camg(0x80);
+    builder.body(planarBody(64, 1, 6, false, [](uint32_t x, uint32_t) -> uint64_t { return x; }));
+    writeFile(dir / "ehb.iff", builder.bytes());
+
+    ASSERT_EQ(run({(dir / "ehb.iff").string(), (dir / "ehb.ppm").string()}).exitCode, 0);
+
+    const std::string ppm = readFile(dir / "ehb.ppm");
+    const std::string header = "P6\n64 1\n255\n";
+    ASSERT_EQ(ppm.size(), header.size() + 64 * 3);
+    for (size_t index = 32; index < 64; ++index) {
+        for (size_t component = 0; component < 3; ++component) {
+            EXPECT_EQ(static_cast<uint8_t>(ppm[header.size() + 3 * index + component]),
+                      static_cast<uint8_t>(ppm[header.size() + 3 * (index - 32) + component]) >> 1)
+                << "colour " << index;
+        }
+    }
+}
+
 TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
 {
     struct Case {
