@@ -46,8 +46,9 @@ struct HeldPngPicture {
     size_t sampleRowBytes() const;
     // The filters' step back: a pixel's bytes, or 1 below 8 bits a pixel.
     unsigned filterPixelBytes() const { return colourType() == PNG_RGB ? 3 : 1; }
-    // Filters have a chance only on whole bytes a sample.
-    bool filtersCanHelp() const { return sampleDepth() == 8; }
+    // Filters have a chance only on whole bytes a sample that lie in an order: grey levels and RGB,
+    // not indices in the order their colours were met (libpng filters no palette picture either).
+    bool filtersCanHelp() const { return sampleDepth() == 8 && colourType() != PNG_INDEXED; }
     // The rows one after the other, each its filter byte and samples, dropping the rest of each stride.
     void closeUpRows();
     // The pHYs chunk's 9 bytes for the pixel aspect, when the header gave one that is not square

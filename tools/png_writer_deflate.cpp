@@ -22,9 +22,9 @@ namespace {
 constexpr int DEFLATE_LEVEL = 6;
 constexpr int SMALL_DEFLATE_LEVEL = 10;
 constexpr size_t SMALL_STREAM = 64 * 1024;
-// Level 8's deeper search, taken where the trial finds it saves a two-hundredth or more, on packed
-// indices (whose matches lie far back) of any size, and on other streams up to DEEP_STREAM: beyond
-// it level 8 takes twice level 6's time on HAM and photographs, more than the gain is worth.
+// Level 8's deeper search: always on packed indices (whose matches lie far back), and on other
+// streams up to DEEP_STREAM where the trial finds it saves a two-hundredth: beyond it level 8
+// takes twice level 6's time on HAM and photographs, more than the gain is worth.
 constexpr int DEEP_LEVEL = 8;
 constexpr size_t DEEP_GAIN = 200;
 constexpr size_t DEEP_STREAM = 2u << 20;
@@ -176,7 +176,8 @@ bool writePng(HeldPngPicture& picture, WriteBehind& stream, std::string& why)
     if (chosen.coder == Coder::Matching && deepAffordable) {
         const size_t shallow = chosen.size;
         trialOf(chosen.filters, Coder::Matching, deeper);
-        if (!small && chosen.level == deeper && chosen.size > shallow - shallow / DEEP_GAIN) {
+        const bool indices = picture.colourType() == PNG_INDEXED;
+        if (!small && !indices && chosen.level == deeper && chosen.size > shallow - shallow / DEEP_GAIN) {
             chosen.level = level;  // not enough gained for its time; the trial's stream stays the best
         }
     }
