@@ -37,8 +37,11 @@ size_t HeldPngPicture::packedRowBytes() const
 
 void HeldPngPicture::packIndices()
 {
-    const unsigned depth = bitDepth();
-    if (!indexed || depth == 8) return;
+    if (indexed && bitDepth() != 8) packSamples(bitDepth(), nullptr);
+}
+
+void HeldPngPicture::packSamples(unsigned depth, const unsigned char* levels)
+{
     const unsigned perByte = 8 / depth;
     for (uint32_t y = 0; y < height; ++y) {
         unsigned char* pixels = row(y);
@@ -48,7 +51,7 @@ void HeldPngPicture::packIndices()
             unsigned value = 0;
             for (unsigned k = 0; k < perByte; ++k) {
                 const unsigned index = x + k < width ? pixels[x + k] : 0;
-                value |= index << (8 - depth * (k + 1));
+                value |= (levels != nullptr ? levels[index] : index) << (8 - depth * (k + 1));
             }
             pixels[out++] = static_cast<unsigned char>(value);
         }
@@ -81,20 +84,10 @@ void HeldPngPicture::prepareSamples()
         packIndices();
         return;
     }
-    const unsigned perByte = 8 / grey;
     const unsigned step = 255u / ((1u << grey) - 1);
-    for (uint32_t y = 0; y < height; ++y) {
-        unsigned char* pixels = row(y);
-        size_t out = 0;
-        for (uint32_t x = 0; x < width; x += perByte) {
-            unsigned value = 0;
-            for (unsigned k = 0; k < perByte; ++k) {
-                const unsigned level = x + k < width ? palette[3 * pixels[x + k]] / step : 0;
-                value |= level << (8 - grey * (k + 1));
-            }
-            pixels[out++] = static_cast<unsigned char>(value);
-        }
-    }
+    unsigned char levels[256] = {};
+    for (unsigned i = 0; i < paletteEntries; ++i) levels[i] = static_cast<unsigned char>(palette[3 * i] / step);
+    packSamples(grey, levels);
     greyDepth = grey;
 }
 

@@ -37,6 +37,8 @@ struct HeldPngPicture {
     size_t packedRowBytes() const;
     // Packs every row's indices to bitDepth, first pixel in the high bits, in place.
     void packIndices();
+    // Packs every row's bytes, or the levels they index (when levels is not null), to depth bits.
+    void packSamples(unsigned depth, const unsigned char* levels);
     // The rows as the written PNG holds them before filtering: an indexed picture whose colours are
     // all grey becomes grey samples when they take no more bits than its indices (no palette to
     // write, and levels that filters can predict), as netpbm writes such a picture; else packIndices.

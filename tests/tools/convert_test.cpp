@@ -1787,6 +1787,26 @@ struct RunningConverter {
     }
 };
 
+// Opens the named pipe a converter reads and writes half of bytes into it; the descriptor, or -1.
+int feedHalfThroughPipe(const fs::path& pipePath, const Bytes& bytes)
+{
+    const int pipeFd = open(pipePath.c_str(), O_WRONLY | O_CLOEXEC);
+    for (size_t done = 0; pipeFd >= 0 && done < bytes.size() / 2;) {
+        const ssize_t written = write(pipeFd, bytes.data() + done, bytes.size() / 2 - done);
+        if (written <= 0) break;
+        done += static_cast<size_t>(written);
+    }
+    return pipeFd;
+}
+
+// Waits, up to a deadline generous for a loaded machine, for a file to appear.
+void waitForFile(const fs::path& path)
+{
+    for (int tries = 0; tries < 2000 && !fs::exists(path); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 TEST_F(ConvertTest, ASignalLeavesOnlyTheFinishedOutputs)
 {
     const Bytes large = largePicture();
@@ -1815,17 +1835,10 @@ TEST_F(ConvertTest, ASignalLeavesOnlyTheFinishedOutputs)
             RunningConverter converter;
             converter.start({"-q", "-j", "2", "-o", (dir / "out").string(), (dir / "done.iff").string(),
                              (dir / "slow.iff").string()}, dir);
-            const int slow = open((dir / "slow.iff").c_str(), O_WRONLY | O_CLOEXEC);
+            const int slow = feedHalfThroughPipe(dir / "slow.iff", large);
             ASSERT_GE(slow, 0);
-            for (size_t done = 0; done < large.size() / 2;) {
-                const ssize_t written = write(slow, large.data() + done, large.size() / 2 - done);
-                if (written <= 0) break;
-                done += static_cast<size_t>(written);
-            }
             EXPECT_TRUE(converter.waitForOutputOpen(dir / "out"));
-            for (int tries = 0; tries < 2000 && !fs::exists(dir / "out" / "done.ppm"); ++tries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            waitForFile(dir / "out" / "done.ppm");
 
             EXPECT_EQ(converter.stop(signal), 128 + signal);
             close(slow);
@@ -1844,16 +1857,9 @@ TEST_F(ConvertTest, ASignalEndsTheProgressLine)
     RunningConverter converter;
     converter.start({"-j", "2", "-o", (dir / "out").string(), (dir / "done.iff").string(), (dir / "slow.iff").string()},
                     dir, true);
-    const int slow = open((dir / "slow.iff").c_str(), O_WRONLY | O_CLOEXEC);
+    const int slow = feedHalfThroughPipe(dir / "slow.iff", large);
     ASSERT_GE(slow, 0);
-    for (size_t done = 0; done < large.size() / 2;) {
-        const ssize_t written = write(slow, large.data() + done, large.size() / 2 - done);
-        if (written <= 0) break;
-        done += static_cast<size_t>(written);
-    }
-    for (int tries = 0; tries < 2000 && !fs::exists(dir / "out" / "done.ppm"); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    waitForFile(dir / "out" / "done.ppm");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     EXPECT_EQ(converter.stop(SIGINT), 128 + SIGINT);
