@@ -82,6 +82,13 @@ bool streamFile(IlbmImage& image, FileReader& file, const char* path, PictureSin
     return openAndWalk(image, file, path, &sink);
 }
 
+#if defined(_WIN32)
+bool streamFile(IlbmImage& image, FileReader& file, const wchar_t* path, const char* shownName, PictureSink& sink)
+{
+    return walkOpened(image, file.open(path), file, shownName, &sink);
+}
+#endif
+
 bool streamStandardInput(IlbmImage& image, FileReader& file, PictureSink& sink)
 {
     return openAndWalk(image, file, nullptr, &sink);

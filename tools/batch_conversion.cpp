@@ -3,6 +3,8 @@
 #include "batch_conversion.h"
 
 #include "interruption.h"
+#include "standard_streams.h"
+#include "utf8_path.h"
 #include "write_behind.h"
 
 #include <atomic>
@@ -28,8 +30,8 @@ struct FileResult {
 std::string outputKey(const std::string& output)
 {
     std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(output, error);
-    return error ? std::filesystem::path(output).lexically_normal().string() : canonical.string();
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(pathOf(output), error);
+    return nameOf(error ? pathOf(output).lexically_normal() : canonical);
 }
 
 class Batch {
@@ -57,8 +59,8 @@ public:
         if (settings.showProgress) {
             std::lock_guard<std::mutex> lock(reporting);
             drawProgress();
-            std::fputc('\n', stderr);
-            std::fflush(stderr);
+            writeToStandardError("\n");
+            noteProgressLine(false);
         }
         return failed;
     }
@@ -70,8 +72,9 @@ private:
         for (size_t i = 0; i < files.size(); ++i) {
             const auto entry = firstWriter.emplace(outputKey(files[i].output), i);
             if (!entry.second) {
-                sharedOutput[i].setNaming(files[i].output, ConverterText::SHARED_OUTPUT, files[entry.first->second].input,
-                                          "!");
+                sharedOutput[i].setNaming(files[i].input, {ConverterText::SHARED_OUTPUT_BEFORE, files[i].output,
+                                                           ConverterText::SHARED_OUTPUT_BETWEEN,
+                                                           files[entry.first->second].input, "!"});
             }
         }
     }
@@ -84,7 +87,7 @@ private:
             FileResult result;
             if (!sharedOutput[i].happened()) {
                 FileConversion conversion = files[i];
-                conversion.trace = settings.quiet ? TraceTo::Nowhere : TraceTo::Text;
+                conversion.trace = settings.trace ? TraceTo::Text : TraceTo::Nowhere;
                 result.converted = convertFile(conversion, result.failure, &result.trace);
             } else {
                 result.failure = sharedOutput[i];
@@ -105,15 +108,15 @@ private:
         bool wroteLine = false;
         for (; reported < results.size() && results[reported].done; ++reported) {
             FileResult& ready = results[reported];
-            if (!ready.trace.empty()) {
-                std::fwrite(ready.trace.data(), 1, ready.trace.size(), stdout);
-                std::fflush(stdout);
-            }
+            std::string text = std::move(ready.trace);
             if (!ready.converted) {
                 ++failed;
+                text += failureLine(ready.failure);
+                text.push_back('\n');
+            }
+            if (!text.empty()) {
                 if (settings.showProgress && !wroteLine) eraseProgress();
-                const std::string line = failureLine(ready.failure);
-                std::fprintf(stderr, "%s\n", line.c_str());
+                writeToStandardError(text);
                 wroteLine = true;
             }
             ready = FileResult();
@@ -126,21 +129,22 @@ private:
                 lastDrawn = now;
             }
         }
-        std::fflush(stderr);
     }
 
     void drawProgress()
     {
         char text[96];
-        const int length = std::snprintf(text, sizeof text, "brackwen-convert: %zu/%zu files done, %zu failed",
+        const int length = std::snprintf(text, sizeof text, "\rbrackwen-convert: %zu/%zu files done, %zu failed",
                                          doneCount, files.size(), failed);
-        std::fprintf(stderr, "\r%s", text);
-        progressLength = length > 0 ? static_cast<size_t>(length) : 0;
+        writeToStandardError(text);
+        noteProgressLine(true);
+        progressLength = length > 1 ? static_cast<size_t>(length) - 1 : 0;
     }
 
     void eraseProgress()
     {
-        std::fprintf(stderr, "\r%*s\r", static_cast<int>(progressLength), "");
+        writeToStandardError("\r" + std::string(progressLength, ' ') + "\r");
+        noteProgressLine(false);
         progressLength = 0;
     }
 

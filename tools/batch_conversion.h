@@ -1,5 +1,6 @@
 // Many files converted at once: worker threads take the files in turn, each file's trace and
-// failure line are written whole and in input order, and a terminal sees a progress line.
+// failure line are written whole and in input order on standard error, and a terminal sees a
+// progress line there.
 #pragma once
 
 #include "convert_file.h"
@@ -9,7 +10,7 @@
 
 struct BatchSettings {
     unsigned jobs = 1;          // files converted at a time
-    bool quiet = false;         // no trace
+    bool trace = false;         // each file's trace on standard error, whole and in input order
     bool showProgress = false;  // the progress line on standard error
 };
 

@@ -6,6 +6,9 @@
 #include "convert_file.h"
 #include "interruption.h"
 #include "png_sink.h"
+#include "program_arguments.h"
+#include "standard_streams.h"
+#include "utf8_path.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,46 +19,43 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 const char* const USAGE =
     "usage: brackwen-convert INPUT OUTPUT\n"
+    "       brackwen-convert [-f ppm|png] [INPUT] > OUTPUT\n"
     "       brackwen-convert [-o DIR] [-f ppm|png] [-j N] INPUT...\n"
     "Decodes IFF ILBM pictures with the viewer's own decoder and writes them as binary PPM or PNG.\n"
     "\n"
-    "One picture: exactly two operands and no -o. The second is the output, in the format -f names,\n"
-    "or else the one its extension names (.ppm or .png, letter case ignored; any other extension,\n"
-    "or none, is a usage error). An INPUT of - is standard input, an OUTPUT of - standard output\n"
-    "(PPM unless -f says png; no trace then).\n"
+    "One picture: two operands and no -o. The second is the output, in the format -f names, or\n"
+    "else the one its extension names (.ppm or .png, letter case ignored; any other extension, or\n"
+    "none, is a usage error). An INPUT of - is standard input, an OUTPUT of - standard output (PPM\n"
+    "unless -f says png). With one operand and standard output a file or a pipe, or with none and\n"
+    "the picture on standard input, the picture goes to standard output, as a netpbm converter's.\n"
     "    brackwen-convert picture.iff picture.png\n"
-    "    brackwen-convert -f png picture.iff - > picture.png\n"
-    "Many pictures: one operand, three or more, or -o DIR. Each input is written under its base name\n"
-    "with the format's extension, beside the input or into DIR, which is made when missing.\n"
+    "    brackwen-convert picture.iff | pnmscale 2 > picture-x2.ppm\n"
+    "    brackwen-convert -f png < picture.iff > picture.png\n"
+    "Many pictures: one operand (standard output a terminal), three or more, or -o DIR. Each input\n"
+    "is written under its base name with the format's extension, beside the input or into DIR,\n"
+    "which is made when missing.\n"
     "    brackwen-convert -o converted -f png disk1/*.iff\n"
     "\n"
     "  -o DIR        write the outputs into the folder DIR (default: beside each input)\n"
-    "  -f ppm|png    the format (default: the OUTPUT's extension; for many pictures ppm)\n"
+    "  -f ppm|png    the format (default: the OUTPUT's extension; otherwise ppm)\n"
     "  -j N          convert N files at a time (default: the number of cores)\n"
-    "  -q, --quiet   no trace on standard output\n"
+    "  --trace       the decoder's trace on standard error (in a batch each file's whole, in order)\n"
+    "  -q, --quiet   no trace (the default)\n"
     "  -h, --help    print this text\n"
     "  --version     print the version and the libraries the program uses\n"
     "  --            what follows are operands, even names that begin with -\n"
     "\n"
-    "Standard output carries the decoder's trace (in a batch each file's whole, in input order).\n"
-    "Each failure is one line on standard error, \"brackwen-convert: FILE: <caption>: <text>\" and\n"
-    "\": <reason>\" when the system gave one; a batch on a terminal also shows its progress there.\n"
-    "An output appears whole or not at all, and only a regular file is ever replaced (keeping its\n"
-    "mode; a symbolic link is written through to its target). Interrupted by SIGINT, SIGTERM or\n"
-    "SIGHUP, the converter leaves only the outputs it had finished and exits with 128 + the signal.\n"
+    "Standard output carries nothing but a picture sent there. Each failure is one line on standard\n"
+    "error, \"brackwen-convert: FILE: <caption>: <text>\" and \": <reason>\" when the system gave one;\n"
+    "a batch on a terminal also shows its progress there. A file output appears whole or not at all,\n"
+    "and only a regular file is replaced (keeping its mode; a symbolic link is written through to\n"
+    "its target); a pipe or a device named as the output is written in place, as standard output\n"
+    "is, as the picture is decoded. Interrupted by SIGINT, SIGTERM or SIGHUP, the converter leaves\n"
+    "only the outputs it had finished and exits with 128 + the signal.\n"
     "Exit status: 0 all written, 1 any failed, 2 wrong arguments.\n";
 
 enum ExitCode { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
@@ -63,7 +63,7 @@ enum ExitCode { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 constexpr unsigned MAX_JOBS = 1024;
 
 struct CommandLine {
-    bool quiet = false;
+    bool trace = false;  // the last of --trace and -q decides
     bool formatGiven = false;
     std::string outputFolder;
     bool folderGiven = false;
@@ -72,11 +72,16 @@ struct CommandLine {
     std::vector<std::string> operands;
 };
 
-int wrongArguments(const std::string& complaint, bool withUsage = true)
+// Every usage error: its reason on one line, and where the usage is.
+int wrongArguments(const std::string& complaint)
 {
-    if (!complaint.empty()) std::fprintf(stderr, "brackwen-convert: %s\n", complaint.c_str());
-    if (withUsage) std::fputs(USAGE, stderr);
+    writeToStandardError("brackwen-convert: " + complaint + "\nTry 'brackwen-convert --help' for more information.\n");
     return EXIT_USAGE;
+}
+
+void reportFailure(const ConversionFailure& failure)
+{
+    writeToStandardError(failureLine(failure) + "\n");
 }
 
 bool parseJobs(const std::string& text, unsigned& jobs)
@@ -93,11 +98,11 @@ bool parseJobs(const std::string& text, unsigned& jobs)
 }
 
 // Fills the command line, or returns the complaint that makes it wrong.
-bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
+bool parse(const std::vector<std::string>& arguments, CommandLine& line, std::string& complaint)
 {
     bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
         if (optionsEnded || arg == "-" || arg[0] != '-') {
             line.operands.push_back(arg);
             continue;
@@ -106,8 +111,8 @@ bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
             optionsEnded = true;
             continue;
         }
-        if (arg == "-q" || arg == "--quiet") {
-            line.quiet = true;
+        if (arg == "-q" || arg == "--quiet" || arg == "--trace") {
+            line.trace = arg == "--trace";
             continue;
         }
         const char option = arg.size() >= 2 ? arg[1] : '\0';
@@ -118,13 +123,17 @@ bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
         std::string value;
         if (arg.size() > 2) {
             value = arg.substr(2);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
         } else {
             complaint = std::string("option -") + option + " needs a value";
             return false;
         }
         if (option == 'o') {
+            if (value == "-") {
+                complaint = "-o takes a folder, not - (standard output takes one picture: brackwen-convert INPUT -)";
+                return false;
+            }
             line.outputFolder = value;
             line.folderGiven = true;
         } else if (option == 'f') {
@@ -142,11 +151,11 @@ bool parse(int argc, char** argv, CommandLine& line, std::string& complaint)
 }
 
 // The first of --help and --version before any "--", or null.
-const char* askedForInformation(int argc, char** argv)
+const char* askedForInformation(const std::vector<std::string>& arguments)
 {
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return "--help";
-        if (std::strcmp(argv[i], "--version") == 0) return "--version";
+    for (size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
+        if (arguments[i] == "--help" || arguments[i] == "-h") return "--help";
+        if (arguments[i] == "--version") return "--version";
     }
     return nullptr;
 }
@@ -155,16 +164,6 @@ void printVersion()
 {
     std::printf("brackwen-convert %s (%s)\nlibraries: %s\n", BRACKWEN_VERSION_STRING, BRACKWEN_PRODUCT_NAME,
                 pngLibraryVersions().c_str());
-}
-
-void useBinaryStandardStreams()
-{
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-    // The trace and the failure lines end in a line feed alone, as on every other system.
-    _setmode(_fileno(stderr), _O_BINARY);
-#endif
 }
 
 // The output's format in the one-picture form, or the complaint (a usage error) that says why none.
@@ -196,12 +195,12 @@ bool oneOutputFormat(const CommandLine& line, OutputFormat& format, std::string&
         format = named;
         return true;
     }
-    const std::string extension = std::filesystem::path(output).extension().string();
+    const std::string extension = nameOf(pathOf(output).extension());
     complaint = "cannot tell the format of the output " + output + " from " +
                 (extension.empty() ? std::string("its name, which has no extension") : "its extension " + extension) +
                 "; the formats are " + formatNames() + " (name the output .ppm or .png, or give -f)";
     std::error_code error;
-    if (std::filesystem::is_directory(output, error)) complaint += "; to write into a folder give -o DIR";
+    if (std::filesystem::is_directory(pathOf(output), error)) complaint += "; to write into a folder give -o DIR";
     return false;
 }
 
@@ -211,40 +210,37 @@ int convertOne(const CommandLine& line)
     conversion.input = line.operands[0];
     conversion.output = line.operands[1];
     std::string complaint;
-    if (!oneOutputFormat(line, conversion.format, complaint)) return wrongArguments(complaint, false);
-    // The picture owns standard output when it goes there.
-    conversion.trace = line.quiet || conversion.output == "-" ? TraceTo::Nowhere : TraceTo::StandardOutput;
+    if (!oneOutputFormat(line, conversion.format, complaint)) return wrongArguments(complaint);
+    conversion.trace = line.trace ? TraceTo::StandardError : TraceTo::Nowhere;
     ConversionFailure failure;
     const bool converted = convertFile(conversion, failure);
     waitIfInterrupted();
     if (converted) return EXIT_OK;
-    std::fprintf(stderr, "%s\n", failureLine(failure).c_str());
+    reportFailure(failure);
     return EXIT_FAILED;
 }
 
 // The output beside the input, or in the folder: the input's name with the format's extension.
 std::string outputFor(const std::string& input, const CommandLine& line)
 {
-    std::filesystem::path name = std::filesystem::path(input).filename();
+    std::filesystem::path name = pathOf(input).filename();
     name.replace_extension(extensionOf(line.format));
-    const std::filesystem::path folder =
-        line.outputFolder.empty() ? std::filesystem::path(input).parent_path() : std::filesystem::path(line.outputFolder);
-    return (folder / name).string();
+    const std::filesystem::path folder = line.outputFolder.empty() ? pathOf(input).parent_path() : pathOf(line.outputFolder);
+    return nameOf(folder / name);
 }
 
 // The output folder, made with its parents when missing; a path that is something else is a usage error.
 int prepareOutputFolder(const std::string& folder)
 {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    const std::filesystem::path path = pathOf(folder);
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (std::filesystem::is_directory(status)) return EXIT_OK;
-    if (std::filesystem::exists(status)) {
-        return wrongArguments("the output folder " + folder + " is not a folder", false);
-    }
-    if (std::filesystem::create_directories(folder, error) || std::filesystem::is_directory(folder)) return EXIT_OK;
+    if (std::filesystem::exists(status)) return wrongArguments("the output folder " + folder + " is not a folder");
+    if (std::filesystem::create_directories(path, error) || std::filesystem::is_directory(path)) return EXIT_OK;
     ConversionFailure failure;
     failure.set(folder, ConverterText::FOLDER_FAILED, error.value());
-    std::fprintf(stderr, "%s\n", failureLine(failure).c_str());
+    reportFailure(failure);
     return EXIT_FAILED;
 }
 
@@ -272,11 +268,37 @@ int convertMany(const CommandLine& line)
     const unsigned cores = std::thread::hardware_concurrency();
     settings.jobs = line.jobs != 0 ? line.jobs : cores != 0 ? cores : 1;
     for (FileConversion& conversion : files) conversion.writeBehind = settings.jobs == 1;
-    settings.quiet = line.quiet;
-    settings.showProgress = files.size() > 1 && isatty(fileno(stderr));
+    settings.trace = line.trace;
+    settings.showProgress = files.size() > 1 && isTerminal(StandardStream::Error);
     const size_t failed = convertBatch(files, settings);
     waitIfInterrupted();
     return failed == 0 ? EXIT_OK : EXIT_FAILED;
+}
+
+// The ends a command line leaves unnamed, as netpbm's converters take them: no operand reads the
+// picture from standard input, and one operand sends it to standard output when that is a file or
+// a pipe; on a terminal or the null device one operand stays a batch of one, written beside it.
+bool takeUnnamedEnds(CommandLine& line, std::string& complaint)
+{
+    if (line.folderGiven) {
+        if (!line.operands.empty()) return true;
+    } else if (line.operands.size() == 1) {
+        if (carriesData(StandardStream::Output)) line.operands.push_back("-");
+        return true;
+    } else if (!line.operands.empty()) {
+        return true;
+    }
+    if (line.folderGiven || !carriesData(StandardStream::Input)) {
+        complaint = "no picture to convert: name one, or send it to standard input (brackwen-convert < in.iff > out.ppm)";
+        return false;
+    }
+    if (isTerminal(StandardStream::Output)) {
+        complaint = "standard output is a terminal: send the picture to a file or a pipe "
+                    "(brackwen-convert < in.iff > out.ppm), or name an output";
+        return false;
+    }
+    line.operands = {"-", "-"};
+    return true;
 }
 
 } // namespace
@@ -284,7 +306,9 @@ int convertMany(const CommandLine& line)
 int main(int argc, char** argv)
 {
     watchForInterruptions();
-    const char* information = askedForInformation(argc, argv);
+    useBinaryStandardStreams();
+    const std::vector<std::string> arguments = programArguments(argc, argv);
+    const char* information = askedForInformation(arguments);
     if (information != nullptr) {
         if (std::strcmp(information, "--version") == 0) {
             printVersion();
@@ -295,9 +319,9 @@ int main(int argc, char** argv)
     }
     CommandLine line;
     std::string complaint;
-    if (!parse(argc, argv, line, complaint)) return wrongArguments(complaint);
-    if (line.operands.empty()) return wrongArguments("");
-    useBinaryStandardStreams();
+    if (!parse(arguments, line, complaint)) return wrongArguments(complaint);
+    expandPatterns(line.operands);
+    if (!takeUnnamedEnds(line, complaint)) return wrongArguments(complaint);
     const bool onePicture = !line.folderGiven && line.operands.size() == 2;
     return onePicture ? convertOne(line) : convertMany(line);
 }

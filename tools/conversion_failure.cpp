@@ -12,12 +12,14 @@ void ConversionFailure::set(const std::string& concerned, const char* text, int 
     reason = error != 0 ? std::generic_category().message(error) : std::string();
 }
 
-void ConversionFailure::setNaming(const std::string& concerned, const char* textBefore, const std::string& named,
-                                  const char* textAfter)
+void ConversionFailure::setNaming(const std::string& concerned, std::initializer_list<std::string> pieces)
 {
-    set(concerned, textBefore);
-    appendEscaped(box, named.c_str(), EscapeRule::ControlCharacters);
-    appendEscaped(box, textAfter, EscapeRule::AllButPrintableAscii);
+    set(concerned, "");
+    bool isName = false;
+    for (const std::string& piece : pieces) {
+        appendEscaped(box, piece.c_str(), isName ? EscapeRule::ControlCharacters : EscapeRule::AllButPrintableAscii);
+        isName = !isName;
+    }
 }
 
 std::string failureLine(const ConversionFailure& failure)

@@ -5,6 +5,7 @@
 
 #include "decoder_messages.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace ConverterText {
@@ -13,10 +14,12 @@ const char* const NO_PICTURE = "This file holds no picture (no BODY chunk after 
 const char* const CREATE_FAILED = "Failed to create the output file!";
 const char* const WRITE_FAILED = "Failed to write the output file!";
 const char* const PLACE_FAILED = "Failed to put the output file in place!";
-const char* const NOT_REGULAR = "The output is not a regular file, and only a regular file is replaced!";
+const char* const STREAM_RESTARTED = "A later picture in the file cannot replace the one already sent to the output!";
 const char* const FOLDER_FAILED = "Failed to create the output folder!";
 const char* const OUTPUT_IS_INPUT = "The output is the input file!";
-const char* const SHARED_OUTPUT = "This output is also the output of ";  // the other input, "!"
+// "Its output OUTPUT is also the output of INPUT!", for the input that gives way.
+const char* const SHARED_OUTPUT_BEFORE = "Its output ";
+const char* const SHARED_OUTPUT_BETWEEN = " is also the output of ";
 } // namespace ConverterText
 
 struct ConversionFailure {
@@ -27,9 +30,9 @@ struct ConversionFailure {
     bool happened() const { return !box.empty(); }
     // One of the converter's own failures; error is the errno behind it, 0 for none.
     void set(const std::string& concerned, const char* text, int error = 0);
-    // The same for a text that names another file, put between textBefore and textAfter: escaped as
-    // names are, so a Windows path keeps its backslashes.
-    void setNaming(const std::string& concerned, const char* textBefore, const std::string& named, const char* textAfter);
+    // The same for a text that names other files: pieces alternate the converter's text and a name,
+    // text first; names are escaped as names are, so a Windows path keeps its backslashes.
+    void setNaming(const std::string& concerned, std::initializer_list<std::string> pieces);
 };
 
 // The line without its newline; bytes of names and reasons outside what a terminal shows are escaped.

@@ -8,6 +8,8 @@
 #include "ilbm_image.h"
 #include "picture_output.h"
 #include "picture_streaming.h"
+#include "program_arguments.h"
+#include "utf8_path.h"
 
 #include <filesystem>
 #include <system_error>
@@ -18,7 +20,7 @@ bool isTheInput(const FileConversion& conversion)
 {
     if (conversion.input == "-" || conversion.output == "-") return false;
     std::error_code error;
-    return std::filesystem::equivalent(conversion.input, conversion.output, error) && !error;
+    return std::filesystem::equivalent(pathOf(conversion.input), pathOf(conversion.output), error) && !error;
 }
 
 } // namespace
@@ -35,12 +37,22 @@ bool convertFile(const FileConversion& conversion, ConversionFailure& failure, s
     FileReader reader(host);
     // The record lives only inside this block, so its destructor writes the trace's last line here.
     IlbmImage image(host);
-    const bool loaded = conversion.input == "-" ? streamStandardInput(image, reader, output)
-                                                : streamFile(image, reader, conversion.input.c_str(), output);
+    bool loaded = false;
+    if (conversion.input == "-") {
+        loaded = streamStandardInput(image, reader, output);
+    } else {
+#ifdef _WIN32
+        // Opened by its UTF-16 name, which every name Windows holds has; the trace shows it as UTF-8.
+        loaded = streamFile(image, reader, pathOf(conversion.input).wstring().c_str(), conversion.input.c_str(), output);
+#else
+        loaded = streamFile(image, reader, conversion.input.c_str(), output);
+#endif
+    }
     if (!loaded) {
         failure.file = conversion.input;
         if (host.boxShown()) failure.box = boxLine(host.boxText().c_str(), host.boxCaption().c_str());
-        if (reader.systemError() != 0) failure.reason = std::generic_category().message(reader.systemError());
+        const int error = openingError(conversion.input, reader.systemError());
+        if (error != 0) failure.reason = std::generic_category().message(error);
         return false;
     }
     if (!image.holdsItsOwnPicture()) {

@@ -14,7 +14,7 @@ struct FileConversion {
     std::string output;  // "-": standard output
     OutputFormat format = OutputFormat::Ppm;
     bool writeBehind = true;  // large writes on a second thread, for a conversion that has the cores
-    TraceTo trace = TraceTo::StandardOutput;
+    TraceTo trace = TraceTo::Nowhere;
 };
 
 // Boxes are not printed but returned in failure; with TraceTo::Text the trace is appended to traceText.

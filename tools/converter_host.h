@@ -1,13 +1,13 @@
 // The converter's host for one conversion: the decoder's first box kept as the conversion's
 // failure (a box has no window to show in, and a batch reports each against its own file), the
-// trace sent to standard output, gathered for a batch to print in input order, or dropped.
+// trace sent to standard error, gathered for a batch to print in input order, or dropped.
 #pragma once
 
 #include "decoder_host.h"
 
 #include <string>
 
-enum class TraceTo { StandardOutput, Text, Nowhere };
+enum class TraceTo { StandardError, Text, Nowhere };
 
 class ConverterHost : public DecoderHost {
 public:

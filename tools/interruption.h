@@ -9,3 +9,7 @@ void watchForInterruptions();
 // Once a watched signal has come, never returns: the process is being ended with that signal's
 // status. Called where the run would otherwise report a failure the clean-up caused, or exit first.
 void waitIfInterrupted();
+
+// While a progress line stands unfinished on standard error, a stop ends it with a line feed, so
+// that the shell's prompt starts a line of its own.
+void noteProgressLine(bool standing);

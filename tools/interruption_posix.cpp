@@ -14,10 +14,15 @@ namespace {
 const int WATCHED[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<bool> interrupted{false};
+std::atomic<bool> progressStanding{false};
 
 void onInterruption(int signal)
 {
     interrupted.store(true);
+    if (progressStanding.load()) {
+        const ssize_t ended = write(2, "\n", 1);
+        (void)ended;
+    }
     endLeavingOnlyFinishedOutputs(128 + signal);
 }
 
@@ -41,4 +46,9 @@ void waitIfInterrupted()
 {
     if (!interrupted.load()) return;
     for (;;) pause();
+}
+
+void noteProgressLine(bool standing)
+{
+    progressStanding.store(standing);
 }

@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<bool> progressStanding{false};
 
 constexpr int SIGNAL_HANGUP = 1;
 constexpr int SIGNAL_INTERRUPT = 2;
@@ -22,6 +23,10 @@ constexpr int SIGNAL_TERMINATE = 15;
 BOOL WINAPI onConsoleEvent(DWORD event)
 {
     interrupted = true;
+    if (progressStanding) {
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), "\n", 1, &written, nullptr);
+    }
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
@@ -47,4 +52,9 @@ void watchForInterruptions()
 void waitIfInterrupted()
 {
     while (interrupted) Sleep(INFINITE);
+}
+
+void noteProgressLine(bool standing)
+{
+    progressStanding = standing;
 }

@@ -6,17 +6,10 @@
 #include "output_file_names.h"
 
 #include <cerrno>
-#include <cstdlib>
 
 std::string nameBeside(const std::string& path, unsigned long process, unsigned attempt)
 {
     return path + ".tmp" + std::to_string(process) + "-" + std::to_string(attempt);
-}
-
-std::string temporaryFolderNamed()
-{
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr ? folder : "";
 }
 
 bool OutputFile::failWith(int error)
@@ -34,20 +27,22 @@ bool OutputFile::create(const std::string& outputPath)
 {
     discard();
     failure = 0;
-    notRegular = false;
     unnamed = false;
     replacing = false;
-    anonymous = outputPath == "-";
-    if (anonymous) return succeeded(createAnonymous());
-
+    restartRefused = false;
+    inPlace = false;
+    written = 0;
     Found found;
-    if (!succeeded(findTarget(outputPath, found))) return false;
-    if (found.kind == Found::folder) return failWith(EISDIR);
-    // The output is replaced by a rename, which would swap a device or a pipe for a plain file.
-    if (found.kind == Found::other) {
-        notRegular = true;
+    if (outputPath == "-") {
+        found.kind = Found::stream;
+        found.descriptor = 1;
+    } else if (!succeeded(findTarget(outputPath, found))) {
         return false;
     }
+    if (found.kind == Found::folder) return failWith(EISDIR);
+    // A rename would swap a device or a pipe for a plain file: such an output is written where it is.
+    inPlace = found.kind == Found::stream;
+    if (inPlace) return succeeded(openInPlace(found));
     replacing = found.kind == Found::file;
     if (!succeeded(createBeside())) return false;
     if (replacing) takeOver(found);
@@ -61,6 +56,7 @@ bool OutputFile::write(const unsigned char* data, size_t size)
         size_t done = 0;
         if (!succeeded(writeSome(data, size, done))) return false;
         if (done == 0) return failWith(EIO);
+        written += done;
         data += done;
         size -= done;
     }
@@ -69,17 +65,26 @@ bool OutputFile::write(const unsigned char* data, size_t size)
 
 void OutputFile::reserveSpace(uint64_t size)
 {
-    if (descriptor != -1 && size <= static_cast<uint64_t>(INT64_MAX)) allocate(size);
+    if (descriptor != -1 && !inPlace && size <= static_cast<uint64_t>(INT64_MAX)) allocate(size);
 }
 
 bool OutputFile::startOver()
 {
-    return failure == 0 && succeeded(makeEmpty());
+    if (failure != 0) return false;
+    if (!inPlace) return succeeded(makeEmpty());
+    if (written == 0) return true;
+    restartRefused = true;
+    return failWith(ESPIPE);
 }
 
 bool OutputFile::putInPlace()
 {
-    if (failure != 0 || anonymous) return false;
+    if (failure != 0) return false;
+    if (inPlace) {
+        const int closed = closeFile();
+        descriptor = -1;
+        return succeeded(closed);
+    }
     if (unnamed) {
         unnamed = false;
         if (!succeeded(linkInPlace())) return false;
@@ -89,17 +94,6 @@ bool OutputFile::putInPlace()
     if (!succeeded(closed) || !succeeded(moveInPlace())) return false;
     temporaryPath.clear();
     return true;
-}
-
-bool OutputFile::rewind()
-{
-    return failure == 0 && succeeded(seekToStart());
-}
-
-bool OutputFile::read(unsigned char* data, size_t size, size_t& got)
-{
-    got = 0;
-    return failure == 0 && succeeded(readSome(data, size, got));
 }
 
 void OutputFile::discard()

@@ -6,6 +6,3 @@
 
 // The name a file has beside path until it is put in place: fresh for each process and attempt.
 std::string nameBeside(const std::string& path, unsigned long process, unsigned attempt);
-// The folder TMPDIR names for standard output's file, on Windows too; empty when it names none
-// and the system's own is to be used.
-std::string temporaryFolderNamed();

@@ -2,6 +2,7 @@
 // it is whole and linked into place, so not even SIGKILL or a power loss leaves a partial one;
 // elsewhere, or where the file system cannot, it has a fresh name beside the target until a rename,
 // listed (temporary_names.h) from before it is made until it is gone, for a stopped run to remove.
+// A pipe, a device or a name for a descriptor the process holds is opened and written in place.
 #include "output_file.h"
 
 #include "output_file_names.h"
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,36 +108,61 @@ bool meansNoUnnamedFiles(int error)
 }
 #endif
 
+// The names the shell gives a descriptor the process holds (/dev/stdout, /dev/fd/N and their kin):
+// the converter writes through that descriptor, at its offset, as a redirection of the shell does,
+// since through /proc the name would be followed to a file that is not there ("pipe:[N]").
+bool namesDescriptor(const std::string& path, int& descriptor)
+{
+    if (path == "/dev/stdout" || path == "/dev/stderr") {
+        descriptor = path == "/dev/stdout" ? 1 : 2;
+        return true;
+    }
+    for (const char* folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        const size_t length = std::strlen(folder);
+        if (path.compare(0, length, folder) != 0 || path.size() == length || path.size() > length + 9) continue;
+        int number = 0;
+        for (size_t i = length; i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9') return false;
+            number = number * 10 + (path[i] - '0');
+        }
+        descriptor = number;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int OutputFile::findTarget(const std::string& path, Found& found)
 {
+    target = path;
+    if (namesDescriptor(path, found.descriptor)) {
+        found.kind = Found::stream;
+        return 0;
+    }
     if (!followLinks(path, target)) return lastError();
     struct stat existing;
     if (stat(target.c_str(), &existing) != 0) return 0;
     found.kind = S_ISDIR(existing.st_mode)   ? Found::folder
                  : S_ISREG(existing.st_mode) ? Found::file
-                                             : Found::other;
+                                             : Found::stream;
     found.owner = existing.st_uid;
     found.group = existing.st_gid;
     found.mode = existing.st_mode & 07777;
     return 0;
 }
 
-int OutputFile::createAnonymous()
+// A pipe opened here waits for its reader, as any writer of a named pipe does.
+int OutputFile::openInPlace(const Found& found)
 {
-    std::string tmp = temporaryFolderNamed();
-    if (tmp.empty()) tmp = "/tmp";
-#ifdef O_TMPFILE
-    descriptor = ::open(tmp.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (descriptor >= 0) return 0;
-    if (!meansNoUnnamedFiles(errno)) return lastError();
-#endif
-    std::string pattern = tmp + "/brackwen-convert-XXXXXX";
-    descriptor = mkstemp(&pattern[0]);
-    if (descriptor < 0) return lastError();
-    unlink(pattern.c_str());
-    return 0;
+    if (found.descriptor >= 0) {
+        descriptor = fcntl(found.descriptor, F_DUPFD_CLOEXEC, 3);
+    } else {
+        do {
+            descriptor = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        } while (descriptor < 0 && errno == EINTR);
+    }
+    return descriptor >= 0 ? 0 : lastError();
 }
 
 int OutputFile::createBeside()
@@ -195,11 +222,6 @@ int OutputFile::linkInPlace()
 int OutputFile::writeSome(const unsigned char* data, size_t size, size_t& done)
 {
     return uninterrupted([&] { return ::write(descriptor, data, size); }, done);
-}
-
-int OutputFile::readSome(unsigned char* data, size_t size, size_t& got)
-{
-    return uninterrupted([&] { return ::read(descriptor, data, size); }, got);
 }
 
 int OutputFile::seekToStart()

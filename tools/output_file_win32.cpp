@@ -1,10 +1,12 @@
 // The output file's system calls on Windows: a fresh name beside the target until MoveFileExW puts
-// the whole file in place over what stood there; standard output's file deletes itself on close.
+// the whole file in place over what stood there; standard output and devices (NUL, CON, a named
+// pipe: whatever the full path puts in the \\.\ space) are written where they are.
 // The names are listed under one lock with the steps that make, move and remove them, and opened
 // shareable for deletion, so that Ctrl-C can remove them all while they are still open.
 #include "output_file.h"
 
 #include "output_file_names.h"
+#include "utf8_path.h"
 
 #include <cerrno>
 #include <mutex>
@@ -27,14 +29,10 @@ TemporaryNames& temporaryNames()
     return *names;
 }
 
-// Names come from the command line in the ANSI code page, as main's argv has them.
+// Names are UTF-8, as the command line's wide arguments were converted.
 std::wstring widened(const std::string& text)
 {
-    if (text.empty()) return std::wstring();
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
+    return pathOf(text).wstring();
 }
 
 // The system's error as the errno whose text the converter's messages carry on every platform.
@@ -91,14 +89,14 @@ int lastError()
     return errnoFor(GetLastError());
 }
 
-// The temporary folder: TMPDIR's when it names one, else the system's (TMP, TEMP).
-std::wstring temporaryFolder()
+// A name Windows takes for a device rather than a file: its full path lies in the \\.\ space.
+bool namesDevice(const std::wstring& name)
 {
-    const std::string named = temporaryFolderNamed();
-    if (!named.empty()) return widened(named);
-    wchar_t path[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, path);
-    return length != 0 && length <= MAX_PATH ? std::wstring(path, length) : std::wstring(L".");
+    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return false;
+    std::wstring full(size, L'\0');
+    const DWORD length = GetFullPathNameW(name.c_str(), size, &full[0], nullptr);
+    return length >= 4 && length < size && full.compare(0, 4, L"\\\\.\\") == 0;
 }
 
 } // namespace
@@ -106,32 +104,35 @@ std::wstring temporaryFolder()
 int OutputFile::findTarget(const std::string& path, Found& found)
 {
     target = path;
-    const DWORD attributes = GetFileAttributesW(widened(target).c_str());
+    const std::wstring name = widened(target);
+    if (namesDevice(name)) {
+        found.kind = Found::stream;
+        return 0;
+    }
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
     found.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Found::folder
-                 : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? Found::other
+                 : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? Found::stream
                                                               : Found::file;
     return 0;
 }
 
-int OutputFile::createAnonymous()
+int OutputFile::openInPlace(const Found& found)
 {
-    const std::wstring folder = temporaryFolder();
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        std::wstring name = folder;
-        if (!name.empty() && name.back() != L'\\' && name.back() != L'/') name += L'\\';
-        name += L"brackwen-convert-" + std::to_wstring(static_cast<unsigned long>(GetCurrentProcessId())) + L"-" +
-                std::to_wstring(attempt) + L".tmp";
-        // Gone when its handle closes, at the latest when the process ends, however it ends.
-        const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            descriptor = descriptorOf(file);
-            return 0;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (found.descriptor == 1) {
+        // A handle of its own, so that closing it leaves standard output open.
+        const HANDLE process = GetCurrentProcess();
+        if (!DuplicateHandle(process, GetStdHandle(STD_OUTPUT_HANDLE), process, &file, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            return lastError();
         }
-        if (GetLastError() != ERROR_FILE_EXISTS) break;
+    } else {
+        file = CreateFileW(widened(target).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return lastError();
     }
-    return lastError();
+    descriptor = descriptorOf(file);
+    return 0;
 }
 
 // Beside the target, in its folder: a move within one volume replaces the file in one step.
@@ -170,17 +171,9 @@ int OutputFile::linkInPlace()
 
 int OutputFile::writeSome(const unsigned char* data, size_t size, size_t& done)
 {
-    DWORD written = 0;
-    if (!WriteFile(handleOf(descriptor), data, chunkOf(size), &written, nullptr)) return lastError();
-    done = written;
-    return 0;
-}
-
-int OutputFile::readSome(unsigned char* data, size_t size, size_t& got)
-{
-    DWORD done = 0;
-    if (!ReadFile(handleOf(descriptor), data, chunkOf(size), &done, nullptr)) return lastError();
-    got = done;
+    DWORD moved = 0;
+    if (!WriteFile(handleOf(descriptor), data, chunkOf(size), &moved, nullptr)) return lastError();
+    done = moved;
     return 0;
 }
 

@@ -1,11 +1,10 @@
 // The output's course through a conversion: the file, the byte stream over it and one encoder per
-// picture, chosen here by the format; the end puts the file in place or sends it to standard output.
+// picture, chosen here by the format; the end puts the file in place or closes the stream.
 #include "picture_output.h"
 
 #include "ilbm_format.h"
 #include "png_sink.h"
 #include "ppm_sink.h"
-#include "standard_output_copy.h"
 
 #include <cerrno>
 #include <new>
@@ -97,12 +96,8 @@ bool PictureOutput::finish(ConversionFailure& failure)
     dropEncoder();
     done = stream.finish() && done;
     if (done) {
-        if (file.isAnonymous()) {
-            done = copyToStandardOutput(file, systemError);
-        } else {
-            done = file.putInPlace();
-            placeFailed = !done;
-        }
+        done = file.putInPlace();
+        placeFailed = !done && !file.isStream();
     }
     if (!done) {
         describeFailure(failure);
@@ -113,8 +108,8 @@ bool PictureOutput::finish(ConversionFailure& failure)
 
 void PictureOutput::describeFailure(ConversionFailure& failure) const
 {
-    if (file.refusedAsNotRegular()) {
-        failure.set(path, ConverterText::NOT_REGULAR);
+    if (file.refusedToStartOver()) {
+        failure.set(path, ConverterText::STREAM_RESTARTED);
         return;
     }
     int error = systemError;

@@ -1,6 +1,7 @@
 // The converter's output as the decoder's row sink: the output file is made at the first picture
 // (so a file that fails before one, or holds none, never touches it), every later picture starts it
-// over, and the last one is put in place whole, or copied to standard output, or nothing remains.
+// over, and the last one is put in place whole or nothing remains; a stream (standard output, a
+// pipe, a device) is sent the rows as they come.
 #pragma once
 
 #include "conversion_failure.h"

@@ -2,6 +2,8 @@
 // both PNG writers put in alike.
 #include "png_picture.h"
 
+#include <cstring>
+
 void putBigEndian32(unsigned char* to, uint32_t value)
 {
     to[0] = static_cast<unsigned char>(value >> 24);
@@ -35,8 +37,11 @@ size_t HeldPngPicture::packedRowBytes() const
 
 void HeldPngPicture::packIndices()
 {
-    const unsigned depth = bitDepth();
-    if (!indexed || depth == 8) return;
+    if (indexed && bitDepth() != 8) packSamples(bitDepth(), nullptr);
+}
+
+void HeldPngPicture::packSamples(unsigned depth, const unsigned char* levels)
+{
     const unsigned perByte = 8 / depth;
     for (uint32_t y = 0; y < height; ++y) {
         unsigned char* pixels = row(y);
@@ -46,9 +51,58 @@ void HeldPngPicture::packIndices()
             unsigned value = 0;
             for (unsigned k = 0; k < perByte; ++k) {
                 const unsigned index = x + k < width ? pixels[x + k] : 0;
-                value |= index << (8 - depth * (k + 1));
+                value |= (levels != nullptr ? levels[index] : index) << (8 - depth * (k + 1));
             }
             pixels[out++] = static_cast<unsigned char>(value);
         }
     }
+}
+
+namespace {
+
+// The smallest grey depth whose levels hold every value, or 0 when some colour is not grey.
+unsigned greyDepthOf(const unsigned char* palette, unsigned entries)
+{
+    unsigned depth = 1;
+    for (unsigned i = 0; i < entries; ++i) {
+        const unsigned char* entry = palette + 3 * i;
+        if (entry[0] != entry[1] || entry[1] != entry[2]) return 0;
+        // A level of depth d is a multiple of 255 / (2^d - 1): 255, 85 or 17.
+        while (depth < 8 && entry[0] % (255u / ((1u << depth) - 1)) != 0) depth *= 2;
+    }
+    return depth;
+}
+
+} // namespace
+
+void HeldPngPicture::prepareSamples()
+{
+    greyDepth = 0;
+    if (!indexed) return;
+    const unsigned grey = greyDepthOf(palette, paletteEntries);
+    if (grey == 0 || grey > bitDepth()) {
+        packIndices();
+        return;
+    }
+    const unsigned step = 255u / ((1u << grey) - 1);
+    unsigned char levels[256] = {};
+    for (unsigned i = 0; i < paletteEntries; ++i) levels[i] = static_cast<unsigned char>(palette[3 * i] / step);
+    packSamples(grey, levels);
+    greyDepth = grey;
+}
+
+size_t HeldPngPicture::sampleRowBytes() const
+{
+    if (greyDepth == 0) return packedRowBytes();
+    return (static_cast<size_t>(width) * greyDepth + 7) / 8;
+}
+
+void HeldPngPicture::closeUpRows()
+{
+    const size_t bytes = sampleRowBytes() + 1;
+    if (stride == bytes) return;
+    for (uint32_t y = 1; y < height; ++y) {
+        std::memmove(rows + static_cast<size_t>(y) * bytes, rows + static_cast<size_t>(y) * stride, bytes);
+    }
+    stride = bytes;
 }

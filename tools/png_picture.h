@@ -8,6 +8,10 @@
 
 // What every PNG file begins with.
 constexpr unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The colour types the converter writes.
+constexpr unsigned char PNG_GREY = 0;
+constexpr unsigned char PNG_RGB = 2;
+constexpr unsigned char PNG_INDEXED = 3;
 
 void putBigEndian32(unsigned char* to, uint32_t value);
 
@@ -24,6 +28,7 @@ struct HeldPngPicture {
     bool coloursFromMap = false;
     unsigned char* rows = nullptr;  // height rows of stride bytes: the filter byte, then the pixels
     size_t stride = 0;
+    unsigned greyDepth = 0;         // after prepareSamples: the grey samples' depth, 0 when not grey
 
     unsigned char* row(uint32_t y) const { return rows + static_cast<size_t>(y) * stride + 1; }
     // The smallest PNG bit depth that holds the indices (1, 2, 4 or 8); 8 for RGB.
@@ -32,7 +37,24 @@ struct HeldPngPicture {
     size_t packedRowBytes() const;
     // Packs every row's indices to bitDepth, first pixel in the high bits, in place.
     void packIndices();
-    // The pHYs chunk's 9 bytes for the pixel aspect, when the header gave one.
-    bool hasAspect() const { return xAspect != 0 && yAspect != 0; }
+    // Packs every row's bytes, or the levels they index (when levels is not null), to depth bits.
+    void packSamples(unsigned depth, const unsigned char* levels);
+    // The rows as the written PNG holds them before filtering: an indexed picture whose colours are
+    // all grey becomes grey samples when they take no more bits than its indices (no palette to
+    // write, and levels that filters can predict), as netpbm writes such a picture; else packIndices.
+    void prepareSamples();
+    unsigned char colourType() const { return greyDepth != 0 ? PNG_GREY : indexed ? PNG_INDEXED : PNG_RGB; }
+    unsigned sampleDepth() const { return greyDepth != 0 ? greyDepth : bitDepth(); }
+    size_t sampleRowBytes() const;
+    // The filters' step back: a pixel's bytes, or 1 below 8 bits a pixel.
+    unsigned filterPixelBytes() const { return colourType() == PNG_RGB ? 3 : 1; }
+    // Filters have a chance only on whole bytes a sample that lie in an order: grey levels and RGB,
+    // not indices in the order their colours were met (libpng filters no palette picture either).
+    bool filtersCanHelp() const { return sampleDepth() == 8 && colourType() != PNG_INDEXED; }
+    // The rows one after the other, each its filter byte and samples, dropping the rest of each stride.
+    void closeUpRows();
+    // The pHYs chunk's 9 bytes for the pixel aspect, when the header gave one that is not square
+    // (square pixels are PNG's own assumption).
+    bool hasAspect() const { return xAspect != 0 && yAspect != 0 && xAspect != yAspect; }
     void aspectChunkData(unsigned char data[9]) const;
 };

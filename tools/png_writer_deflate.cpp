@@ -1,28 +1,37 @@
-// The native PNG writer: each row filtered in place, the whole picture deflated in one call by
-// libdeflate (several times faster than zlib's stream for the same size, which is why the sink
-// holds the picture), and the PNG chunks around it, each with its CRC-32.
+// The native PNG writer: chooses how the rows are filtered and deflated by trying the candidates on
+// a sample of rows, then filters every row in place, deflates the picture in one call and writes
+// the PNG chunks around it, each with its CRC-32. The row filters themselves are png_filters'.
 #include "png_writer.h"
 
+#include "png_filters.h"
 #include "png_sink.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <system_error>
 
 namespace {
 
-// Measured on the benchmark's pictures: unfiltered indices and colour-map colours compress best,
-// at the level where the time still beats netpbm's threefold; a deep picture's rows take the filter
-// (none, sub or up) whose residuals are smallest, which Paeth and Average seldom beat on them.
-constexpr int INDEXED_LEVEL = 8;
-constexpr int RGB_LEVEL = 6;
+// libdeflate's lazy parsing at level 6 matches zlib's level 6 at two to three times its speed; on a
+// stream small enough for its time not to count, level 10's near-optimal parsing saves a tenth more
+// and is given to the candidate chosen.
+constexpr int DEFLATE_LEVEL = 6;
+constexpr int SMALL_DEFLATE_LEVEL = 10;
+constexpr size_t SMALL_STREAM = 64 * 1024;
+// Level 8's deeper search: always on packed indices (whose matches lie far back), and on other
+// streams up to DEEP_STREAM where the trial finds it saves a two-hundredth: beyond it level 8
+// takes twice level 6's time on HAM and photographs, more than the gain is worth.
+constexpr int DEEP_LEVEL = 8;
+constexpr size_t DEEP_GAIN = 200;
+constexpr size_t DEEP_STREAM = 2u << 20;
+// The trials see every row of a stream up to this size, and a sixteenth (in eight bands) beyond.
+constexpr size_t WHOLE_SAMPLE = 128 * 1024;
+constexpr unsigned SAMPLE_BANDS = 8;
 constexpr size_t IDAT_BYTES = 1u << 20;
-
-enum Filter : unsigned char { FILTER_NONE = 0, FILTER_SUB = 1, FILTER_UP = 2 };
 
 void writeChunk(WriteBehind& stream, const char* type, const unsigned char* data, size_t size)
 {
@@ -38,105 +47,187 @@ void writeChunk(WriteBehind& stream, const char* type, const unsigned char* data
     stream.append(tail, sizeof tail);
 }
 
-// The sum of the residuals as signed bytes, the usual guess at what deflates smallest.
-unsigned long residualCost(const unsigned char* residuals, size_t bytes)
-{
-    unsigned long cost = 0;
-    for (size_t i = 0; i < bytes; ++i) {
-        const int value = static_cast<signed char>(residuals[i]);
-        cost += static_cast<unsigned long>(value < 0 ? -value : value);
-    }
-    return cost;
-}
-
-// Filters row (its filter byte before it) against the row above, in place; above is null for the
-// first row. Rows are done from the last up, so each still sees the row above unfiltered.
-void filterRow(unsigned char* row, const unsigned char* above, size_t bytes, unsigned pixelBytes, bool adaptive,
-               unsigned char* scratch)
-{
-    row[-1] = FILTER_NONE;
-    if (!adaptive) return;
-    unsigned char* sub = scratch;
-    unsigned char* up = scratch + bytes;
-    for (size_t i = 0; i < bytes; ++i) {
-        sub[i] = static_cast<unsigned char>(row[i] - (i >= pixelBytes ? row[i - pixelBytes] : 0));
-        up[i] = static_cast<unsigned char>(row[i] - (above != nullptr ? above[i] : 0));
-    }
-    const unsigned long none = residualCost(row, bytes);
-    const unsigned long subCost = residualCost(sub, bytes);
-    const unsigned long upCost = above != nullptr ? residualCost(up, bytes) : ~0ul;
-    if (subCost < none && subCost <= upCost) {
-        std::memcpy(row, sub, bytes);
-        row[-1] = FILTER_SUB;
-    } else if (upCost < none) {
-        std::memcpy(row, up, bytes);
-        row[-1] = FILTER_UP;
-    }
-}
-
 bool fail(std::string& why, int error)
 {
     why = std::generic_category().message(error);
     return false;
 }
 
+// How the filtered rows are deflated: libdeflate's matching, or Huffman codes alone (zlib), which
+// wins on the near-random residuals of photographs, where short matches cost more than they save.
+enum class Coder { Matching, HuffmanOnly };
+
+// A zlib stream of in, into out (of compressBound's size at least); 0 on failure.
+size_t packRows(Coder coder, int level, const unsigned char* in, size_t inBytes, unsigned char* out, size_t outBytes)
+{
+    if (coder == Coder::Matching) {
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+        if (compressor == nullptr) return 0;
+        const size_t done = libdeflate_zlib_compress(compressor, in, inBytes, out, outBytes);
+        libdeflate_free_compressor(compressor);
+        return done;
+    }
+    z_stream zlib = {};
+    if (deflateInit2(&zlib, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY) != Z_OK) return 0;
+    size_t done = 0;
+    bool finished = false;
+    // zlib counts in 32 bits: a stream beyond 4 GiB goes in and out in parts.
+    const size_t part = 1u << 30;
+    while (!finished) {
+        const size_t inLeft = inBytes - static_cast<size_t>(zlib.total_in);
+        const size_t outLeft = outBytes - done;
+        zlib.next_in = const_cast<unsigned char*>(in) + (inBytes - inLeft);
+        zlib.avail_in = static_cast<uInt>(inLeft < part ? inLeft : part);
+        zlib.next_out = out + done;
+        zlib.avail_out = static_cast<uInt>(outLeft < part ? outLeft : part);
+        const uInt offered = zlib.avail_out;
+        const int result = deflate(&zlib, inLeft <= part ? Z_FINISH : Z_NO_FLUSH);
+        done += offered - zlib.avail_out;
+        finished = result == Z_STREAM_END;
+        if (result != Z_OK && !finished) break;
+    }
+    deflateEnd(&zlib);
+    return finished ? done : 0;
+}
+
+size_t deflatedBound(size_t bytes)
+{
+    // libdeflate's bound for any level, and zlib's stored blocks: 5 bytes per 16 KiB and the frame.
+    return bytes + bytes / 1000 + 5 * (bytes / 16384 + 1) + 64 * 1024;
+}
+
+struct Choice {
+    FilterPlan filters;
+    Coder coder = Coder::Matching;
+    int level = 0;
+    size_t size = SIZE_MAX;
+};
+
+// The rows a trial sees: all of them, or bands spread over the picture.
+bool sampled(uint32_t y, uint32_t height, uint32_t bandRows)
+{
+    if (bandRows >= height) return true;
+    const uint64_t spacing = height / SAMPLE_BANDS;
+    return spacing != 0 && y % spacing < bandRows;
+}
+
 } // namespace
 
 bool writePng(HeldPngPicture& picture, WriteBehind& stream, std::string& why)
 {
-    picture.packIndices();
-    const size_t rowBytes = picture.packedRowBytes();
-    const unsigned pixelBytes = picture.indexed ? 1 : 3;
-    const bool adaptive = !picture.indexed && !picture.coloursFromMap;
-    unsigned char* scratch = adaptive ? new (std::nothrow) unsigned char[2 * rowBytes] : nullptr;
-    if (adaptive && scratch == nullptr) return fail(why, ENOMEM);
-    for (uint32_t y = picture.height; y-- > 0;) {
-        unsigned char* row = picture.row(y);
-        // The packed row now follows its filter byte directly: rows keep their stride.
-        filterRow(row, y != 0 ? picture.row(y - 1) : nullptr, rowBytes, pixelBytes, adaptive, scratch);
-    }
-    delete[] scratch;
-
-    // The filtered rows as one stream: each row's filter byte and packed bytes, then the rest of its stride.
+    picture.prepareSamples();
+    const size_t rowBytes = picture.sampleRowBytes();
+    const unsigned pixelBytes = picture.filterPixelBytes();
     const size_t filteredBytes = (rowBytes + 1) * picture.height;
-    if (picture.stride != rowBytes + 1) {
-        for (uint32_t y = 1; y < picture.height; ++y) {
-            std::memmove(picture.rows + y * (rowBytes + 1), picture.rows + static_cast<size_t>(y) * picture.stride,
-                         rowBytes + 1);
-        }
+    const bool small = filteredBytes <= SMALL_STREAM;
+    const int level = DEFLATE_LEVEL;
+
+    // The sample: every row, or eight bands that together hold a sixteenth of the stream.
+    const bool whole = filteredBytes <= WHOLE_SAMPLE;
+    const uint64_t wantedRows = whole ? picture.height : picture.height / 16 + 1;
+    const uint32_t bandRows = whole ? picture.height : static_cast<uint32_t>(wantedRows / SAMPLE_BANDS + 1);
+    size_t sampleBytes = 0;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        if (sampled(y, picture.height, bandRows)) sampleBytes += rowBytes + 1;
     }
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(picture.indexed ? INDEXED_LEVEL : RGB_LEVEL);
-    if (compressor == nullptr) return fail(why, ENOMEM);
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, filteredBytes);
-    unsigned char* deflated = new (std::nothrow) unsigned char[bound];
-    if (deflated == nullptr) {
-        libdeflate_free_compressor(compressor);
+    const RowSource rows = {picture.row(0), picture.stride, rowBytes, pixelBytes, picture.height};
+
+    unsigned char* trial = new (std::nothrow) unsigned char[sampleBytes + 2 * rowBytes];
+    unsigned char* best = new (std::nothrow) unsigned char[deflatedBound(sampleBytes)];
+    unsigned char* packed = new (std::nothrow) unsigned char[deflatedBound(sampleBytes)];
+    if (trial == nullptr || best == nullptr || packed == nullptr) {
+        delete[] trial;
+        delete[] best;
+        delete[] packed;
         return fail(why, ENOMEM);
     }
-    const size_t deflatedBytes = libdeflate_zlib_compress(compressor, picture.rows, filteredBytes, deflated, bound);
-    libdeflate_free_compressor(compressor);
-    if (deflatedBytes == 0) {
-        delete[] deflated;
-        why = "libdeflate could not compress the picture";
+    Choice chosen;
+    FilterPlan plans[2 + FILTER_COUNT - 1];
+    unsigned planCount = 0;
+    plans[planCount++] = FilterPlan::none();
+    if (picture.filtersCanHelp()) {
+        plans[planCount++] = FilterPlan::adaptive();
+        for (unsigned f = FILTER_SUB; f < FILTER_COUNT; ++f) plans[planCount++] = FilterPlan::uniform(static_cast<PngFilter>(f));
+    }
+    const auto trialOf = [&](const FilterPlan& plan, Coder coder, int trialLevel) {
+        size_t at = 0;
+        for (uint32_t y = 0; y < picture.height; ++y) {
+            if (!sampled(y, picture.height, bandRows)) continue;
+            filterRowInto(rows, y, plan, trial + at, trial + sampleBytes);
+            at += rowBytes + 1;
+        }
+        const size_t size = packRows(coder, trialLevel, trial, sampleBytes, packed, deflatedBound(sampleBytes));
+        if (size != 0 && size < chosen.size) {
+            chosen = {plan, coder, trialLevel, size};
+            std::swap(best, packed);
+        }
+    };
+    for (unsigned p = 0; p < planCount; ++p) {
+        trialOf(plans[p], Coder::Matching, level);
+        // Huffman codes alone pay on the residuals the adaptive choice makes smallest.
+        if (plans[p].kind == FilterPlan::Adaptive) trialOf(plans[p], Coder::HuffmanOnly, level);
+    }
+    // Deeper matching where the trial shows it pays: packed indices and held HAM colours repeat
+    // far back, which lazy parsing at level 6 misses.
+    // The trials ran at level 6; the one chosen is tried once more deeper, at level 10 on a small
+    // stream (the whole of it: the result is kept), at level 8 elsewhere.
+    const int deeper = small ? SMALL_DEFLATE_LEVEL : DEEP_LEVEL;
+    const bool deepAffordable = small || picture.colourType() == PNG_INDEXED || filteredBytes <= DEEP_STREAM;
+    if (chosen.coder == Coder::Matching && deepAffordable) {
+        const size_t shallow = chosen.size;
+        trialOf(chosen.filters, Coder::Matching, deeper);
+        const bool indices = picture.colourType() == PNG_INDEXED;
+        if (!small && !indices && chosen.level == deeper && chosen.size > shallow - shallow / DEEP_GAIN) {
+            chosen.level = level;  // not enough gained for its time; the trial's stream stays the best
+        }
+    }
+    delete[] trial;
+    delete[] packed;
+    if (chosen.size == SIZE_MAX) {
+        delete[] best;
+        why = "the picture could not be compressed";
         return false;
+    }
+
+    unsigned char* deflated = best;
+    size_t deflatedBytes = chosen.size;
+    if (!whole) {
+        delete[] best;
+        // Every row filtered in place, from the last up, so that each still sees the row above
+        // unfiltered; then the rows closed up into one stream.
+        unsigned char* scratch = new (std::nothrow) unsigned char[2 * rowBytes + 1];
+        if (scratch == nullptr) return fail(why, ENOMEM);
+        for (uint32_t y = picture.height; y-- > 0;) filterRowInPlace(rows, y, chosen.filters, scratch);
+        delete[] scratch;
+        picture.closeUpRows();
+        deflated = new (std::nothrow) unsigned char[deflatedBound(filteredBytes)];
+        if (deflated == nullptr) return fail(why, ENOMEM);
+        deflatedBytes = packRows(chosen.coder, chosen.level, picture.rows, filteredBytes, deflated, deflatedBound(filteredBytes));
+        if (deflatedBytes == 0) {
+            delete[] deflated;
+            why = "the picture could not be compressed";
+            return false;
+        }
     }
 
     stream.append(PNG_SIGNATURE, sizeof PNG_SIGNATURE);
     unsigned char header[13];
     putBigEndian32(header, picture.width);
     putBigEndian32(header + 4, picture.height);
-    header[8] = static_cast<unsigned char>(picture.bitDepth());
-    header[9] = picture.indexed ? 3 : 2;  // palette or RGB colour type
-    header[10] = 0;                       // deflate
-    header[11] = 0;                       // the five row filters
-    header[12] = 0;                       // not interlaced
+    header[8] = static_cast<unsigned char>(picture.sampleDepth());
+    header[9] = picture.colourType();
+    header[10] = 0;  // deflate
+    header[11] = 0;  // the five row filters
+    header[12] = 0;  // not interlaced
     writeChunk(stream, "IHDR", header, sizeof header);
     if (picture.hasAspect()) {
         unsigned char aspect[9];
         picture.aspectChunkData(aspect);
         writeChunk(stream, "pHYs", aspect, sizeof aspect);
     }
-    if (picture.indexed) writeChunk(stream, "PLTE", picture.palette, 3 * static_cast<size_t>(picture.paletteEntries));
+    if (picture.colourType() == PNG_INDEXED) {
+        writeChunk(stream, "PLTE", picture.palette, 3 * static_cast<size_t>(picture.paletteEntries));
+    }
     for (size_t at = 0; at < deflatedBytes; at += IDAT_BYTES) {
         const size_t size = deflatedBytes - at < IDAT_BYTES ? deflatedBytes - at : IDAT_BYTES;
         writeChunk(stream, "IDAT", deflated + at, size);
@@ -148,5 +239,5 @@ bool writePng(HeldPngPicture& picture, WriteBehind& stream, std::string& why)
 
 std::string pngLibraryVersions()
 {
-    return std::string("libdeflate ") + LIBDEFLATE_VERSION_STRING;
+    return std::string("libdeflate ") + LIBDEFLATE_VERSION_STRING + ", zlib " + zlibVersion();
 }

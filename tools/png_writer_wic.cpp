@@ -66,6 +66,14 @@ uint32_t chunkCrc(const unsigned char* bytes, size_t size)
 
 const GUID& pixelFormatFor(const HeldPngPicture& picture)
 {
+    if (picture.colourType() == PNG_GREY) {
+        switch (picture.sampleDepth()) {
+        case 1: return GUID_WICPixelFormatBlackWhite;
+        case 2: return GUID_WICPixelFormat2bppGray;
+        case 4: return GUID_WICPixelFormat4bppGray;
+        default: return GUID_WICPixelFormat8bppGray;
+        }
+    }
     if (!picture.indexed) return GUID_WICPixelFormat24bppBGR;
     switch (picture.bitDepth()) {
     case 1: return GUID_WICPixelFormat1bppIndexed;
@@ -95,6 +103,8 @@ bool encode(HeldPngPicture& picture, IWICImagingFactory* factory, IStream* memor
         value.bVal = static_cast<BYTE>(picture.coloursFromMap || picture.indexed ? WICPngFilterNone : WICPngFilterAdaptive);
         options->Write(1, &option, &value);
     }
+    // Grey samples or packed indices, as the native writer stores them.
+    picture.prepareSamples();
     if (failed(frame->Initialize(options.pointer), "start the picture", why) ||
         failed(frame->SetSize(picture.width, picture.height), "size the picture", why)) {
         return false;
@@ -105,7 +115,7 @@ bool encode(HeldPngPicture& picture, IWICImagingFactory* factory, IStream* memor
         why = "the Imaging Component offers no PNG of this pixel format";
         return false;
     }
-    if (picture.indexed) {
+    if (picture.colourType() == PNG_INDEXED) {
         WICColor colours[256];
         for (unsigned i = 0; i < picture.paletteEntries; ++i) {
             const unsigned char* entry = picture.palette + 3 * i;
@@ -117,7 +127,7 @@ bool encode(HeldPngPicture& picture, IWICImagingFactory* factory, IStream* memor
             failed(frame->SetPalette(palette.pointer), "take the palette", why)) {
             return false;
         }
-    } else {
+    } else if (picture.colourType() == PNG_RGB) {
         for (uint32_t y = 0; y < picture.height; ++y) {
             unsigned char* pixel = picture.row(y);
             for (uint32_t x = 0; x < picture.width; ++x, pixel += 3) {
@@ -127,8 +137,7 @@ bool encode(HeldPngPicture& picture, IWICImagingFactory* factory, IStream* memor
             }
         }
     }
-    picture.packIndices();
-    const uint64_t bytes = static_cast<uint64_t>(picture.stride) * (picture.height - 1) + picture.packedRowBytes();
+    const uint64_t bytes = static_cast<uint64_t>(picture.stride) * (picture.height - 1) + picture.sampleRowBytes();
     if (bytes > 0xFFFFFFFFu) {
         why = "the picture is too large for the Imaging Component";
         return false;

@@ -21,6 +21,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -169,9 +170,21 @@ struct RunResult {
     std::string err;
 };
 
+// The system's null device: a stream that is neither a file nor a pipe, as a terminal is not.
+#ifdef _WIN32
+const char* const NULL_DEVICE = "NUL";
+#else
+const char* const NULL_DEVICE = "/dev/null";
+#endif
+
+// What a usage error prints after its reason.
+const std::string TRY_HELP = "Try 'brackwen-convert --help' for more information.\n";
+
 struct RunOptions {
-    const Bytes* standardInput = nullptr;  // fed through a pipe, which cannot seek
+    const Bytes* standardInput = nullptr;  // fed through a pipe, which cannot seek; else the null device
+    fs::path standardInputFile;            // a file standard input is read from instead
     bool errorOnTerminal = false;          // standard error on a pseudo-terminal
+    bool outputThroughPipe = false;        // standard output a pipe, read into RunResult::out (POSIX)
     fs::path standardOutput;               // a file standard output goes to instead of being captured
     std::vector<std::pair<std::string, std::string>> environment;  // set for the converter
     bool unprivileged = false;             // run as nobody when the tests run as root
@@ -188,12 +201,10 @@ std::wstring converterPath()
     return (fs::path(std::wstring(self, length)).parent_path() / BRACKWEN_CONVERT_PATH).lexically_normal().wstring();
 }
 
+// The tests' strings are UTF-8, as the converter's names are on every platform.
 std::wstring widened(const std::string& text)
 {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
-    return wide;
+    return fs::u8path(text).wstring();
 }
 
 // One argument as the C runtime's command-line parsing gives it back to main unchanged.
@@ -269,14 +280,17 @@ protected:
         SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
         const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
         const fs::path outputTo = options.standardOutput.empty() ? outPath : options.standardOutput;
-        const HANDLE out = CreateFileW(outputTo.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr);
+        const bool toDevice = outputTo == NULL_DEVICE;
+        const HANDLE out = CreateFileW(outputTo.c_str(), GENERIC_WRITE, share, &inherited,
+                                       toDevice ? OPEN_EXISTING : CREATE_ALWAYS, 0, nullptr);
         const HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr);
         HANDLE input = INVALID_HANDLE_VALUE, feed = INVALID_HANDLE_VALUE;
         if (options.standardInput != nullptr) {
             if (!CreatePipe(&input, &feed, &inherited, 0)) return result;
             SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
         } else {
-            input = CreateFileW(L"NUL", GENERIC_READ, share, &inherited, OPEN_EXISTING, 0, nullptr);
+            const std::wstring from = options.standardInputFile.empty() ? L"NUL" : options.standardInputFile.wstring();
+            input = CreateFileW(from.c_str(), GENERIC_READ, share, &inherited, OPEN_EXISTING, 0, nullptr);
         }
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
@@ -335,13 +349,21 @@ protected:
         RunResult result;
         int inputPipe[2] = {-1, -1};
         int terminal = -1, terminalChild = -1;
+        int outputPipe[2] = {-1, -1};
         if (options.standardInput != nullptr && pipe(inputPipe) != 0) return result;
+        if (options.outputThroughPipe && pipe(outputPipe) != 0) return result;
         if (options.errorOnTerminal && openpty(&terminal, &terminalChild, nullptr, nullptr, nullptr) != 0) return result;
         std::vector<char*> argv = argumentsFor(args);
         const pid_t child = fork();
         if (child == 0) {
             const char* outputTo = options.standardOutput.empty() ? outPath.c_str() : options.standardOutput.c_str();
-            if (std::freopen(outputTo, "w", stdout) == nullptr) _exit(127);
+            if (options.outputThroughPipe) {
+                if (dup2(outputPipe[1], 1) < 0) _exit(127);
+                close(outputPipe[0]);
+                close(outputPipe[1]);
+            } else if (std::freopen(outputTo, "w", stdout) == nullptr) {
+                _exit(127);
+            }
             if (options.errorOnTerminal) {
                 if (dup2(terminalChild, 2) < 0) _exit(127);
             } else if (std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
@@ -350,6 +372,9 @@ protected:
             if (options.standardInput != nullptr) {
                 if (dup2(inputPipe[0], 0) < 0) _exit(127);
                 close(inputPipe[1]);
+            } else {
+                const char* from = options.standardInputFile.empty() ? NULL_DEVICE : options.standardInputFile.c_str();
+                if (std::freopen(from, "r", stdin) == nullptr) _exit(127);
             }
             prepareChild(options);
             execv(options.program.empty() ? BRACKWEN_CONVERT_PATH : options.program.c_str(), argv.data());
@@ -365,6 +390,14 @@ protected:
             }
             close(inputPipe[1]);
         }
+        std::string piped;
+        if (options.outputThroughPipe) {
+            close(outputPipe[1]);
+            char chunk[4096];
+            ssize_t got;
+            while ((got = read(outputPipe[0], chunk, sizeof chunk)) > 0) piped.append(chunk, static_cast<size_t>(got));
+            close(outputPipe[0]);
+        }
         std::string terminalText;
         if (options.errorOnTerminal) {
             close(terminalChild);
@@ -377,7 +410,7 @@ protected:
         if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
             result.exitCode = WEXITSTATUS(status);
         }
-        result.out = readFile(outPath);
+        result.out = options.outputThroughPipe ? piped : readFile(outPath);
         result.err = options.errorOnTerminal ? terminalText : readFile(errPath);
         fs::remove(outPath);
         fs::remove(errPath);
@@ -400,20 +433,38 @@ protected:
     }
 };
 
-TEST_F(ConvertTest, WritesPpmTopRowFirstAndTheTraceOnStandardOutput)
+// Standard output is the picture's alone: the trace goes to standard error, and only with --trace.
+TEST_F(ConvertTest, WritesPpmTopRowFirstAndTheTraceOnlyWhenAsked)
 {
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool traced;
+    };
+    const Case cases[] = {
+        {"by default", {}, false},
+        {"with --trace", {"--trace"}, true},
+        {"with -q, still accepted", {"-q"}, false},
+        {"--trace, then -q", {"--trace", "-q"}, false},
+        {"-q, then --trace", {"-q", "--trace"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(dir / "small.ppm");
+        std::vector<std::string> args = c.options;
+        args.push_back(input.string());
+        args.push_back((dir / "small.ppm").string());
 
-    const RunResult result = run({input.string(), (dir / "small.ppm").string()});
+        const RunResult result = run(args);
 
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, smallPictureTrace(input.string()));
-    std::string expected = "P6\n3 2\n255\n";
-    expected.append(SMALL_PICTURE_PIXELS.begin(), SMALL_PICTURE_PIXELS.end());
-    EXPECT_EQ(readFile(dir / "small.ppm"), expected);
-    EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{"small.ppm"});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.traced ? smallPictureTrace(input.string()) : "");
+        EXPECT_EQ(readFile(dir / "small.ppm"), smallPicturePpm());
+        EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{"small.ppm"});
+    }
 }
 
 TEST_F(ConvertTest, WritesPngWhateverTheExtensionsLetterCase)
@@ -457,8 +508,16 @@ TEST_F(ConvertTest, PngReadsBackAsThePpmsPixelsIndexedAtTheSmallestDepthUpTo256C
         std::function<uint64_t(uint32_t, uint32_t)> bits;
         bool indexed;
         unsigned bitDepth;
+        bool grey = false;  // every colour grey, at levels the depth holds: a grey PNG, as netpbm writes one
     };
+    Bytes greys(16 * 3);
+    for (size_t i = 0; i < greys.size(); ++i) greys[i] = static_cast<uint8_t>(17 * (i / 3));
+    Bytes fourGreys = {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255};
+    Bytes oddGreys = {0, 0, 0, 10, 10, 10, 20, 20, 20, 30, 30, 30};
     const Case cases[] = {
+        {"16 greys at 4-bit levels", bitmapHeader(33, 6, 4), greys, 0, pattern, false, 4, true},
+        {"4 greys at 2-bit levels", bitmapHeader(19, 4, 2), fourGreys, 0, pattern, false, 2, true},
+        {"4 greys that only 8 bits hold, indexed", bitmapHeader(19, 4, 2), oddGreys, 0, pattern, true, 2, false},
         {"2 colours, odd width", bitmapHeader(21, 5, 1), rampColourMap(2), 0, pattern, true, 1},
         {"4 colours", bitmapHeader(19, 4, 2), rampColourMap(4), 0, pattern, true, 2},
         {"16 colours, ByteRun1", bitmapHeader(33, 6, 4, 1), rampColourMap(16), 0, pattern, true, 4},
@@ -471,7 +530,7 @@ TEST_F(ConvertTest, PngReadsBackAsThePpmsPixelsIndexedAtTheSmallestDepthUpTo256C
         {"a colour twice in the map", bitmapHeader(12, 3, 3), twice, 0,
          [](uint32_t x, uint32_t) -> uint64_t { return x % 5; }, true, 2},
         {"indices beyond the map", bitmapHeader(17, 5, 3), noBlack, 0, pattern, true, 4},
-        {"no colour map", bitmapHeader(10, 3, 4), Bytes{}, 0, pattern, true, 1},
+        {"no colour map", bitmapHeader(10, 3, 4), Bytes{}, 0, pattern, false, 1, true},
         {"more than 8 planes", bitmapHeader(16, 3, 12), rampColourMap(256), 0, pattern, true, 8},
         {"Extra-Half-Brite", bitmapHeader(31, 6, 6), rampColourMap(32), 0x80, pattern, true, 8},
         {"HAM6 of few colours", bitmapHeader(16, 2, 6, 1), rampColourMap(16), 0x800, pattern, true, 8},
@@ -510,6 +569,7 @@ TEST_F(ConvertTest, PngReadsBackAsThePpmsPixelsIndexedAtTheSmallestDepthUpTo256C
         EXPECT_EQ(png.width, c.header.width);
         EXPECT_EQ(png.height, c.header.height);
         EXPECT_EQ(png.indexed, c.indexed);
+        EXPECT_EQ(png.grey, c.grey);
         EXPECT_EQ(png.bitDepth, c.bitDepth);
         if (c.indexed) {
             EXPECT_LE(png.paletteEntries, 1u << c.bitDepth);
@@ -586,45 +646,115 @@ TEST_F(ConvertTest, FileWithoutAPictureExitsOneWithOneLine)
         const fs::path input = dir / "in.iff";
         writeFile(input, c.file);
 
+        const std::string line = "brackwen-convert: " + input.string() +
+                                 ": Error: This file holds no picture (no BODY chunk after a valid BMHD)!\n";
         const RunResult result = run({input.string(), (dir / "out.ppm").string()});
+        const RunResult traced = run({"--trace", input.string(), (dir / "out.ppm").string()});
 
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, "brackwen-convert: " + input.string() +
-                                  ": Error: This file holds no picture (no BODY chunk after a valid BMHD)!\n");
-        EXPECT_NE(result.out.find("IFF file was successfully loaded....Woohoo!!!\n"), std::string::npos);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, line);
+        EXPECT_EQ(traced.exitCode, 1);
+        EXPECT_EQ(traced.out, "");
+        // The whole trace first, the destructor's line last, then the failure.
+        const std::string end = "IFF file was successfully loaded....Woohoo!!!\n"
+                                "Destructor Function: Allocated RAM has been restored!\n" + line;
+        ASSERT_GE(traced.err.size(), end.size());
+        EXPECT_EQ(traced.err.substr(traced.err.size() - end.size()), end);
+        EXPECT_EQ(traced.err.rfind("IFF Filename = " + input.string() + "\n", 0), 0u) << traced.err;
         EXPECT_EQ(leftovers({"in.iff"}), std::vector<std::string>{});
     }
 }
 
-TEST_F(ConvertTest, WrongArgumentsPrintTheUsageAndExitTwo)
+// A usage error is its reason on one line and where to find the usage, never the whole usage.
+TEST_F(ConvertTest, WrongArgumentsPrintTheReasonAndExitTwo)
 {
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
     const std::string in = input.string();
     const std::string out = (dir / "out.ppm").string();
+    const std::string noInput =
+        "no picture to convert: name one, or send it to standard input (brackwen-convert < in.iff > out.ppm)";
+    const std::string jobs = "-j takes a number of files from 1 to 1024, not ";
     struct Case {
         const char* name;
         std::vector<std::string> args;
+        std::string reason;
     };
     const Case cases[] = {
-        {"no argument", {}},
-        {"options but no input", {"-q", "-j", "2"}},
-        {"unknown option", {"-x", in, out}},
-        {"unknown long option", {"--quit", in, out}},
-        {"unknown format", {"-f", "jpg", in}},
-        {"no format given", {in, "-f"}},
-        {"no folder given", {in, "-o"}},
-        {"no job count", {"-j", "0", in}},
-        {"job count not a number", {"-j", "four", in}},
-        {"standard input in a batch", {"-o", dir.string(), "-", in}},
+        {"no argument", {}, noInput},
+        {"options but no input", {"-q", "-j", "2"}, noInput},
+        {"unknown option", {"-x", in, out}, "unknown option -x"},
+        {"unknown long option", {"--quit", in, out}, "unknown option --quit"},
+        {"a misspelt option", {"--qiuet", in, out}, "unknown option --qiuet"},
+        {"a long option with a value", {"--format=png", in, out}, "unknown option --format=png"},
+        {"unknown format", {"-f", "jpg", in}, "-f takes ppm and png, not jpg"},
+        {"no format given", {in, "-f"}, "option -f needs a value"},
+        {"no folder given", {in, "-o"}, "option -o needs a value"},
+        {"no job count", {"-j", "0", in}, jobs + "0"},
+        {"no job count, joined", {"-j0", in}, jobs + "0"},
+        {"job count not a number", {"-j", "four", in}, jobs + "four"},
+        {"job count not a number, abc", {"-j", "abc", in}, jobs + "abc"},
+        {"standard output as the folder", {"-o", "-", in},
+         "-o takes a folder, not - (standard output takes one picture: brackwen-convert INPUT -)"},
+        {"standard input in a batch", {"-o", dir.string(), "-", in},
+         "- (standard input or output) takes no part in a batch; convert it alone as brackwen-convert INPUT OUTPUT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult result = run(c.args);
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("usage: brackwen-convert INPUT OUTPUT"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err, "brackwen-convert: " + c.reason + "\n" + TRY_HELP);
         EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{});
+    }
+}
+
+// With no output named, a picture goes to standard output when that is a file or a pipe, as
+// netpbm's converters write theirs: one operand, or none with the picture on standard input.
+TEST_F(ConvertTest, APictureWithoutAnOutputGoesToStandardOutput)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    const Bytes small = smallPicture();
+    const fs::path captured = dir / "stdout.bin";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const Bytes* piped;  // standard input through a pipe
+        bool fromFile;       // standard input redirected from the picture
+        bool png;
+    };
+    const Case cases[] = {
+        {"one operand", {input.string()}, nullptr, false, false},
+        {"one operand, -f png", {"-f", "png", input.string()}, nullptr, false, true},
+        {"one operand, traced", {"--trace", input.string()}, nullptr, false, false},
+        {"no operand, a pipe in", {}, &small, false, false},
+        {"no operand, a file in", {}, nullptr, true, false},
+        {"no operand, -f png", {"-f", "png"}, &small, false, true},
+        {"- alone", {"-"}, &small, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.standardOutput = captured;
+        options.standardInput = c.piped;
+        if (c.fromFile) options.standardInputFile = input;
+
+        const RunResult result = run(c.args, options);
+
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        const std::string traceName = c.piped != nullptr || c.fromFile ? "-" : input.string();
+        const bool traced = std::find(c.args.begin(), c.args.end(), "--trace") != c.args.end();
+        EXPECT_EQ(result.err, traced ? smallPictureTrace(traceName) : "");
+        if (c.png) {
+            const ReadPng png = readPng(captured.string());
+            ASSERT_EQ(png.error, "");
+            EXPECT_EQ(png.pixels, SMALL_PICTURE_PIXELS);
+        } else {
+            EXPECT_EQ(readFile(captured), smallPicturePpm());
+        }
+        EXPECT_EQ(leftovers({"small.iff", "stdout.bin"}), std::vector<std::string>{});
     }
 }
 
@@ -650,15 +780,16 @@ TEST_F(ConvertTest, OneFileCommandLines)
         std::vector<std::string> args;
         const Bytes* standardInput;
         int exitCode;
-        std::string out;        // "TRACE": the small picture's trace for the input named
-        std::string err;
+        std::string out;
+        std::string err;        // "TRACE": the small picture's trace for standard input
         std::string written;    // what out.ppm holds afterwards; empty: no file
     };
     const Case cases[] = {
         {"quiet", {"-q", in, out}, nullptr, 0, "", "", smallPicturePpm()},
         {"quiet, long form", {in, out, "--quiet"}, nullptr, 0, "", "", smallPicturePpm()},
         {"to standard output", {in, "-"}, nullptr, 0, smallPicturePpm(), "", ""},
-        {"standard input to a file", {"-", out}, &small, 0, "TRACE", "", smallPicturePpm()},
+        {"standard input to a file", {"-", out}, &small, 0, "", "", smallPicturePpm()},
+        {"standard input to a file, traced", {"--trace", "-", out}, &small, 0, "", "TRACE", smallPicturePpm()},
         {"a pipe both ways, over a chunk longer than the read buffer", {"-", "-"}, &longSkip, 0, smallPicturePpm(), "", ""},
         {"standard input that is no ILBM", {"-", "-"}, &other, 1, "", otherFormLine, ""},
         {"standard input cut short", {"-q", "-", out}, &cutShort, 1, "", "brackwen-convert: -: Error: Unable to read a RAW byte into pack_buffer!\n", ""},
@@ -672,8 +803,8 @@ TEST_F(ConvertTest, OneFileCommandLines)
         options.standardInput = c.standardInput;
         const RunResult result = run(c.args, options);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
-        EXPECT_EQ(result.out, c.out == "TRACE" ? smallPictureTrace("-") : c.out);
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err == "TRACE" ? smallPictureTrace("-") : c.err);
         if (c.written.empty()) {
             EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{});
         } else {
@@ -736,12 +867,13 @@ TEST_F(ConvertTest, BatchCommandLines)
              ": Error: Failed to create the output file!: Is a directory\n",
          withInputs({"blocked/c.ppm"})},
         {"two inputs, one output name", {"-q", "-o", out, a, subA}, 1,
-         "brackwen-convert: " + (dir / "out" / "a.ppm").string() + ": Error: This output is also the output of " + a + "!\n",
+         "brackwen-convert: " + subA + ": Error: Its output " + (dir / "out" / "a.ppm").string() +
+             " is also the output of " + a + "!\n",
          withInputs({"out/a.ppm"})},
         {"an input that would be its own output", {"-q", self, a, c}, 1,
          "brackwen-convert: " + self + ": Error: The output is the input file!\n", withInputs({"a.ppm", "c.ppm"})},
         {"an output folder that is a file", {"-q", "-o", a, c}, 2,
-         "brackwen-convert: the output folder " + a + " is not a folder\n", withInputs({})},
+         "brackwen-convert: the output folder " + a + " is not a folder\n" + TRY_HELP, withInputs({})},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -814,13 +946,27 @@ TEST_F(ConvertTest, BatchTraceIsEachFilesWholeInInputOrder)
 {
     const fs::path first = dir / "first.iff";
     const fs::path second = dir / "second.iff";
+    const fs::path failing = dir / "failing.iff";
     writeFile(first, smallPicture());
     writeFile(second, smallPicture());
+    writeFile(failing, otherForm());
 
-    const RunResult result = run({"-j", "2", "-o", (dir / "out").string(), second.string(), first.string()});
+    const RunResult quiet = run({"-j", "2", "-o", (dir / "out").string(), second.string(), first.string()});
+    const RunResult traced =
+        run({"--trace", "-j", "3", "-o", (dir / "out").string(), second.string(), failing.string(), first.string()});
 
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, smallPictureTrace(second.string()) + smallPictureTrace(first.string()));
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(traced.exitCode, 1);
+    EXPECT_EQ(traced.out, "");
+    // The failing file's trace stops at its box, after its size and form length; the record's end follows.
+    const std::string failingTrace = "IFF Filename = " + failing.string() + "\n\nIFF File Size = 12 bytes\n"
+                                     "IFF Form Length = 4 bytes\n"
+                                     "Destructor Function: Allocated RAM has been restored!\n";
+    EXPECT_EQ(traced.err, smallPictureTrace(second.string()) + failingTrace + "brackwen-convert: " + failing.string() +
+                              ": IFF TYPE: 8SVX: This program cannot read 8SVX format IFF files!\n" +
+                              smallPictureTrace(first.string()));
 }
 
 #ifndef _WIN32  // a pseudo-terminal
@@ -878,9 +1024,37 @@ TEST_F(ConvertTest, FileBytesInAnErrorLineAreEscapedAndTheTraceKeepsThemRaw)
     const std::string id = "X\nY\x1b";
     writeFile(dir / "in.iff", form("ILBM", {chunkBytes("BMHD", HEADER_3X2), chunkBytes(id.c_str(), Bytes{1, 2}),
                                             chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)}));
-    const RunResult traced = run({(dir / "in.iff").string(), (dir / "out.ppm").string()});
+    const RunResult traced = run({"--trace", (dir / "in.iff").string(), (dir / "out.ppm").string()});
     EXPECT_EQ(traced.exitCode, 0);
-    EXPECT_NE(traced.out.find("IFF Chunk = " + id + "\n"), std::string::npos);
+    EXPECT_NE(traced.err.find("IFF Chunk = " + id + "\n"), std::string::npos);
+}
+
+// As the Amiga's hardware shows it (and README says, against netpbm's reading): an EHB picture
+// takes colours 32 to 63 as the halves of 0 to 31, even when its CMAP holds 64 colours of its own.
+TEST_F(ConvertTest, ExtraHalfBriteHalvesTheFirst32ColoursWhateverTheMapHolds)
+{
+    Bytes map(64 * 3);
+    for (size_t i = 0; i < 32 * 3; ++i) map[i] = static_cast<uint8_t>(0x10 + 4 * i);
+    for (size_t i = 32 * 3; i < map.size(); ++i) map[i] = 0xEE;  // what a reader of the stored 64 would show
+    IlbmBuilder builder;
+    builder.bmhd(bitmapHeader(64, 1, 6));
+    builder.cmap(map);
+    builder.camg(0x80);
+    builder.body(planarBody(64, 1, 6, false, [](uint32_t x, uint32_t) -> uint64_t { return x; }));
+    writeFile(dir / "ehb.iff", builder.bytes());
+
+    ASSERT_EQ(run({(dir / "ehb.iff").string(), (dir / "ehb.ppm").string()}).exitCode, 0);
+
+    const std::string ppm = readFile(dir / "ehb.ppm");
+    const std::string header = "P6\n64 1\n255\n";
+    ASSERT_EQ(ppm.size(), header.size() + 64 * 3);
+    for (size_t index = 32; index < 64; ++index) {
+        for (size_t component = 0; component < 3; ++component) {
+            EXPECT_EQ(static_cast<uint8_t>(ppm[header.size() + 3 * index + component]),
+                      static_cast<uint8_t>(ppm[header.size() + 3 * (index - 32) + component]) >> 1)
+                << "colour " << index;
+        }
+    }
 }
 
 TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
@@ -893,7 +1067,8 @@ TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
     };
     const Case cases[] = {
         {"narrow pixels", 10, 11, true, 11, 10},
-        {"square pixels", 1, 1, true, 1, 1},
+        {"square pixels, PNG's own assumption", 1, 1, false, 0, 0},
+        {"square pixels of another measure", 44, 44, false, 0, 0},
         {"no x aspect", 0, 11, false, 0, 0},
         {"no y aspect", 10, 0, false, 0, 0},
     };
@@ -962,6 +1137,52 @@ TEST_F(ConvertTest, TheOutputIsTheLastBodysPictureWholeOrNothing)
     }
 }
 
+// On a stream a later BODY can replace the picture only while none of it has been sent.
+TEST_F(ConvertTest, ALaterPictureReplacesTheOneOnAStreamOnlyBeforeItIsSent)
+{
+    const Bytes header1x1 = {0, 1, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 1};
+    const Bytes body1x1 = {0x80, 0x00, 0x80, 0x00};  // index 3 (blue)
+    IlbmBuilder large;
+    large.bmhd(bitmapHeader(1024, 1024, 24));
+    large.body(Bytes(size_t{1024} * 24 * 128, 0x5A));
+    large.raw(chunkBytes("BMHD", header1x1));
+    large.raw(chunkBytes("CMAP", PALETTE_4));
+    large.raw(chunkBytes("BODY", body1x1));
+    struct Case {
+        const char* name;
+        Bytes file;
+        int exitCode;
+        const char* err;  // after "brackwen-convert: FILE: "
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a small picture, nothing sent yet",
+         form("ILBM", {chunkBytes("BMHD", HEADER_3X2), chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2),
+                       chunkBytes("BMHD", header1x1), chunkBytes("BODY", body1x1)}),
+         0, "", std::string("P6\n1 1\n255\n\x00\x00\xF0", 14)},
+        {"a large picture, sent in part", large.bytes(), 1,
+         "Error: A later picture in the file cannot replace the one already sent to the output!\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir / "in.iff";
+        writeFile(input, c.file);
+        RunOptions options;
+        options.standardOutput = dir / "stdout.ppm";
+
+        const RunResult result = run({input.string(), "-"}, options);
+
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err, c.exitCode == 0 ? "" : "brackwen-convert: -: " + std::string(c.err));
+        const std::string written = readFile(dir / "stdout.ppm");
+        if (c.exitCode == 0) {
+            EXPECT_EQ(written, c.written);
+        } else {
+            EXPECT_EQ(written.substr(0, 17), "P6\n1024 1024\n255\n");
+        }
+    }
+}
+
 TEST_F(ConvertTest, HelpPrintsTheUsageOnStandardOutput)
 {
     const std::vector<std::string> asks[] = {{"--help"}, {"-h"}, {"in.iff", "--help"}, {"--help", "in.iff", "out.ppm"}};
@@ -971,7 +1192,7 @@ TEST_F(ConvertTest, HelpPrintsTheUsageOnStandardOutput)
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out.rfind("usage: brackwen-convert INPUT OUTPUT", 0), 0u) << result.out;
-        for (const char* option : {"-o DIR", "-f ppm|png", "-j N", "-q, --quiet", "-h, --help", "--  "}) {
+        for (const char* option : {"-o DIR", "-f ppm|png", "-j N", "--trace", "-q, --quiet", "-h, --help", "--  "}) {
             EXPECT_NE(result.out.find(option), std::string::npos) << option;
         }
     }
@@ -982,9 +1203,6 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
     fs::create_directory(dir / "taken.ppm");
-#ifndef _WIN32
-    ASSERT_EQ(mkfifo((dir / "pipe.ppm").c_str(), 0600), 0);
-#endif
     struct Case {
         const char* name;
         fs::path output;
@@ -993,9 +1211,6 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
         {"folder does not exist", dir / "no-such-folder" / "out.ppm"},
         {"output is a folder", dir / "taken.ppm"},
         {"png into a missing folder", dir / "no-such-folder" / "out.png"},
-#ifndef _WIN32
-        {"output is a named pipe", dir / "pipe.ppm"},
-#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1003,11 +1218,8 @@ TEST_F(ConvertTest, UnwritableOutputExitsOneAndLeavesNothingBehind)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.err.rfind("brackwen-convert: " + c.output.string() + ": Error: ", 0), 0u)
             << result.err;
-        EXPECT_EQ(leftovers({"small.iff", "taken.ppm", "pipe.ppm"}), std::vector<std::string>{});
+        EXPECT_EQ(leftovers({"small.iff", "taken.ppm"}), std::vector<std::string>{});
         EXPECT_TRUE(fs::is_empty(dir / "taken.ppm"));
-#ifndef _WIN32
-        EXPECT_TRUE(fs::is_fifo(dir / "pipe.ppm"));
-#endif
     }
 }
 
@@ -1059,7 +1271,7 @@ TEST_F(ConvertTest, TwoOperandsAreAlwaysOneInputAndOneOutput)
         SCOPED_TRACE(c.name);
         const RunResult result = run(c.args);
         EXPECT_EQ(result.exitCode, c.exitCode);
-        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.err, c.exitCode == 2 ? c.err + TRY_HELP : c.err);
         std::vector<std::string> expected = {"folder"};
         if (c.written != nullptr) expected.push_back(c.written);
         std::vector<std::string> left = leftovers({"small.iff", "second.iff"});
@@ -1133,7 +1345,10 @@ TEST_F(ConvertTest, BatchFormsAreOneOperandThreeOrMoreOrAFolder)
         fs::create_directories(dir);
         for (const std::string& picture : {a, b, c}) writeFile(picture, smallPicture());
 
-        const RunResult result = run(k.args);
+        // Standard output on the null device, neither a file nor a pipe: one operand is a batch of one.
+        RunOptions options;
+        options.standardOutput = NULL_DEVICE;
+        const RunResult result = run(k.args, options);
 
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.err, "");
@@ -1223,27 +1438,204 @@ TEST_F(ConvertTest, EveryFailureLineNamesTheFileAndTheSystemsReason)
     }
 }
 
-TEST_F(ConvertTest, StandardOutputsFileHonoursTmpdir)
+// Standard output is written as the picture is decoded, through no temporary file, so a
+// temporary folder that is missing (or full) changes nothing.
+TEST_F(ConvertTest, StandardOutputNeedsNoTemporaryFolder)
 {
     const fs::path input = dir / "small.iff";
     writeFile(input, smallPicture());
-    fs::create_directory(dir / "tmp");
-    const fs::path captured = dir / "stdout.ppm";
-    RunOptions elsewhere;
-    elsewhere.standardOutput = captured;
-    elsewhere.environment = {{"TMPDIR", (dir / "tmp").string()}};
-    RunOptions nowhere = elsewhere;
-    nowhere.environment = {{"TMPDIR", (dir / "none").string()}};
+    const fs::path captured = dir / "stdout.bin";
+    for (const char* format : {"ppm", "png"}) {
+        SCOPED_TRACE(format);
+        RunOptions nowhere;
+        nowhere.standardOutput = captured;
+        nowhere.environment = {{"TMPDIR", (dir / "none").string()}, {"TMP", (dir / "none").string()},
+                               {"TEMP", (dir / "none").string()}};
 
-    const RunResult written = run({input.string(), "-"}, elsewhere);
-    EXPECT_EQ(written.exitCode, 0) << written.err;
-    EXPECT_EQ(readFile(captured), smallPicturePpm());
-    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+        const RunResult result = run({"-f", format, input.string(), "-"}, nowhere);
 
-    const RunResult refused = run({input.string(), "-"}, nowhere);
-    EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "brackwen-convert: -: Error: Failed to create the output file!: No such file or directory\n");
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        if (std::string(format) == "ppm") {
+            EXPECT_EQ(readFile(captured), smallPicturePpm());
+        } else {
+            EXPECT_EQ(readPng(captured.string()).pixels, SMALL_PICTURE_PIXELS);
+        }
+    }
 }
+
+// A 1024 x 1024 24-plane picture, ByteRun1-packed, its BODY cut after about half its rows.
+Bytes largePictureCutShort()
+{
+    IlbmBuilder builder;
+    builder.bmhd(bitmapHeader(1024, 1024, 24, 1));
+    const Bytes body = planarBody(1024, 1024, 24, false, [](uint32_t x, uint32_t y) -> uint64_t {
+        return (x * 2654435761u) ^ (y * 40503u) ^ (x * y);
+    });
+    builder.packedBody(body);
+    Bytes file = builder.bytes();
+    file.resize(file.size() / 2);
+    return file;
+}
+
+// A failure part of the way through leaves standard output with the rows before it, as a pipe
+// of netpbm's converters does, and exit status 1.
+TEST_F(ConvertTest, APictureToStandardOutputIsStreamedAndAFailureLeavesItShort)
+{
+    const fs::path input = dir / "cut.iff";
+    writeFile(input, largePictureCutShort());
+    RunOptions options;
+    options.standardOutput = dir / "stdout.ppm";
+
+    const RunResult result = run({input.string(), "-"}, options);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "brackwen-convert: " + input.string() + ": Error: Unable to read a RAW byte into pack_buffer!\n");
+    const std::string written = readFile(dir / "stdout.ppm");
+    const std::string header = "P6\n1024 1024\n255\n";
+    EXPECT_EQ(written.substr(0, header.size()), header);
+    EXPECT_GT(written.size(), header.size() + 3 * 1024 * 100);
+    EXPECT_LT(written.size(), header.size() + 3 * 1024 * 1024);
+}
+
+// An output that exists and is not a regular file (a pipe, a device, a descriptor's name) is
+// written in place as the picture is decoded: no temporary file beside it, no rename over it.
+TEST_F(ConvertTest, AnOutputThatIsNoRegularFileIsWrittenInPlace)
+{
+    const fs::path input = dir / "small.iff";
+    writeFile(input, smallPicture());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool outputThroughPipe;
+        bool toCapturedFile;  // standard output to a file, which must then hold the picture
+        const char* format;
+    };
+    const std::string in = input.string();
+    const Case cases[] = {
+        {"the null device", {"-f", "ppm", in, NULL_DEVICE}, false, false, "ppm"},
+        {"the null device, png", {"-f", "png", in, NULL_DEVICE}, false, false, "png"},
+#ifndef _WIN32
+        {"/dev/stdout, a pipe", {"-f", "ppm", in, "/dev/stdout"}, true, false, "ppm"},
+        {"/dev/stdout, a file", {"-f", "ppm", in, "/dev/stdout"}, false, true, "ppm"},
+        {"/dev/fd/1, a pipe", {"-f", "png", in, "/dev/fd/1"}, true, false, "png"},
+        {"/proc/self/fd/1, a file", {"-f", "ppm", in, "/proc/self/fd/1"}, false, true, "ppm"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions options;
+        options.outputThroughPipe = c.outputThroughPipe;
+        if (c.toCapturedFile) options.standardOutput = dir / "stdout.bin";
+
+        const RunResult result = run(c.args, options);
+
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const std::string written = c.toCapturedFile ? readFile(dir / "stdout.bin") : result.out;
+        if (c.outputThroughPipe || c.toCapturedFile) {
+            if (std::string(c.format) == "ppm") {
+                EXPECT_EQ(written, smallPicturePpm());
+            } else {
+                EXPECT_EQ(written.substr(0, 4), "\x89PNG");
+            }
+        }
+        fs::remove(dir / "stdout.bin");
+        EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{});
+    }
+
+#ifndef _WIN32
+    // A named pipe, read as the converter writes it.
+    ASSERT_EQ(mkfifo((dir / "pipe.ppm").c_str(), 0600), 0);
+    std::string fromPipe;
+    std::atomic<bool> read{false};
+    std::thread reader([&] {
+        std::ifstream pipeIn(dir / "pipe.ppm", std::ios::binary);
+        std::ostringstream text;
+        text << pipeIn.rdbuf();
+        fromPipe = text.str();
+        read = true;
+    });
+    const RunResult piped = run({in, (dir / "pipe.ppm").string()});
+    // Should the converter never have opened the pipe, a writer of its own lets the reader go.
+    for (int tries = 0; tries < 1000 && !read; ++tries) {
+        const int release = open((dir / "pipe.ppm").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (release >= 0) close(release);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reader.join();
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(fromPipe, smallPicturePpm());
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.ppm"));
+    EXPECT_EQ(leftovers({"small.iff"}), std::vector<std::string>{"pipe.ppm"});
+#endif
+}
+
+// Names in any script: read, written and named in the failure line as UTF-8, whatever the
+// system's code page (on Windows the converter reads its wide command line).
+TEST_F(ConvertTest, NamesOutsideAnyCodePageConvert)
+{
+    const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F boing";  // "写真 boing"
+    const fs::path input = dir / fs::u8path(photo + ".iff");
+    writeFile(input, smallPicture());
+    const std::string in = input.u8string();
+    const std::string out = (dir / fs::u8path(photo + ".ppm")).u8string();
+    const std::string folder = (dir / fs::u8path("\xE5\x87\xBA\xE5\x8A\x9B")).u8string();  // "出力"
+    const std::string missing = (dir / fs::u8path("\xC3\x9C" "bel.iff")).u8string();  // "Übel.iff"
+
+    const RunResult one = run({in, out});
+    const RunResult batch = run({"-o", folder, in});
+    const RunResult failed = run({missing, out});
+
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(readFile(fs::u8path(out)), smallPicturePpm());
+    EXPECT_EQ(batch.exitCode, 0) << batch.err;
+    EXPECT_EQ(readFile(fs::u8path(folder) / fs::u8path(photo + ".ppm")), smallPicturePpm());
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, "brackwen-convert: " + missing + ": Error: Failed to open the Amiga IFF file!: No such file or directory\n");
+    const RunResult traced = run({"--trace", in, out});
+    EXPECT_EQ(traced.err, smallPictureTrace(in));
+}
+
+#ifdef _WIN32
+// cmd and PowerShell hand * and ? over as typed: the converter expands them, as a shell would.
+TEST_F(ConvertTest, PatternsInOperandsAreExpandedOnWindows)
+{
+    for (const char* name : {"a.iff", "B.IFF", "c.lbm", "ab.iff", "sub.iff\\x.iff"}) {
+        fs::create_directories((dir / name).parent_path());
+        writeFile(dir / name, smallPicture());
+    }
+    const std::string out = (dir / "out").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+        std::vector<std::string> written;  // in out/
+    };
+    const std::string none = (dir / "*.xyz").string();
+    const Case cases[] = {
+        {"a star", {"-o", out, (dir / "*.iff").string()}, 0, "", {"B.ppm", "a.ppm", "ab.ppm"}},
+        {"a question mark", {"-o", out, (dir / "?.iff").string()}, 0, "", {"B.ppm", "a.ppm"}},
+        {"two patterns", {"-o", out, (dir / "a*").string(), (dir / "*.lbm").string()}, 0, "",
+         {"a.ppm", "ab.ppm", "c.ppm"}},
+        {"a pattern matching nothing", {"-o", out, none, (dir / "a.iff").string()}, 1,
+         "brackwen-convert: " + none + ": Error: Failed to open the Amiga IFF file!: No such file or directory\n",
+         {"a.ppm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "out");
+        const RunResult result = run(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(dir / "out")) written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.written);
+    }
+}
+#endif
 
 #ifndef _WIN32  // POSIX modes and symbolic links
 TEST_F(ConvertTest, AReplacedOutputKeepsItsModeAndALinkIsWrittenThrough)
@@ -1320,24 +1712,41 @@ Bytes largePicture()
 struct RunningConverter {
     pid_t pid = -1;
     int input = -1;
+    int terminal = -1;  // the test's side of standard error, when that is a pseudo-terminal
 
-    void start(const std::vector<std::string>& args, const fs::path& folder)
+    void start(const std::vector<std::string>& args, const fs::path& folder, bool errorOnTerminal = false)
     {
         int inputPipe[2];
         if (pipe(inputPipe) != 0) return;
+        int terminalChild = -1;
+        if (errorOnTerminal && openpty(&terminal, &terminalChild, nullptr, nullptr, nullptr) != 0) return;
         std::vector<char*> argv = argumentsFor(args);
         const std::string outPath = (folder / "..captured").string();
         pid = fork();
         if (pid == 0) {
             if (dup2(inputPipe[0], 0) < 0) _exit(127);
             close(inputPipe[1]);
+            if (errorOnTerminal && dup2(terminalChild, 2) < 0) _exit(127);
             if (std::freopen(outPath.c_str(), "w", stdout) == nullptr) _exit(127);
             execv(BRACKWEN_CONVERT_PATH, argv.data());
             _exit(127);
         }
         close(inputPipe[0]);
+        if (terminalChild >= 0) close(terminalChild);
         input = inputPipe[1];
         fcntl(input, F_SETFD, FD_CLOEXEC);
+    }
+
+    // Everything the converter wrote to the terminal, once it has ended.
+    std::string terminalText()
+    {
+        std::string text;
+        char chunk[4096];
+        ssize_t got;
+        while ((got = read(terminal, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+        close(terminal);
+        terminal = -1;
+        return text;
     }
 
     void feed(const Bytes& bytes, size_t count)
@@ -1378,6 +1787,26 @@ struct RunningConverter {
     }
 };
 
+// Opens the named pipe a converter reads and writes half of bytes into it; the descriptor, or -1.
+int feedHalfThroughPipe(const fs::path& pipePath, const Bytes& bytes)
+{
+    const int pipeFd = open(pipePath.c_str(), O_WRONLY | O_CLOEXEC);
+    for (size_t done = 0; pipeFd >= 0 && done < bytes.size() / 2;) {
+        const ssize_t written = write(pipeFd, bytes.data() + done, bytes.size() / 2 - done);
+        if (written <= 0) break;
+        done += static_cast<size_t>(written);
+    }
+    return pipeFd;
+}
+
+// Waits, up to a deadline generous for a loaded machine, for a file to appear.
+void waitForFile(const fs::path& path)
+{
+    for (int tries = 0; tries < 2000 && !fs::exists(path); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 TEST_F(ConvertTest, ASignalLeavesOnlyTheFinishedOutputs)
 {
     const Bytes large = largePicture();
@@ -1406,17 +1835,10 @@ TEST_F(ConvertTest, ASignalLeavesOnlyTheFinishedOutputs)
             RunningConverter converter;
             converter.start({"-q", "-j", "2", "-o", (dir / "out").string(), (dir / "done.iff").string(),
                              (dir / "slow.iff").string()}, dir);
-            const int slow = open((dir / "slow.iff").c_str(), O_WRONLY | O_CLOEXEC);
+            const int slow = feedHalfThroughPipe(dir / "slow.iff", large);
             ASSERT_GE(slow, 0);
-            for (size_t done = 0; done < large.size() / 2;) {
-                const ssize_t written = write(slow, large.data() + done, large.size() / 2 - done);
-                if (written <= 0) break;
-                done += static_cast<size_t>(written);
-            }
             EXPECT_TRUE(converter.waitForOutputOpen(dir / "out"));
-            for (int tries = 0; tries < 2000 && !fs::exists(dir / "out" / "done.ppm"); ++tries) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            waitForFile(dir / "out" / "done.ppm");
 
             EXPECT_EQ(converter.stop(signal), 128 + signal);
             close(slow);
@@ -1424,6 +1846,28 @@ TEST_F(ConvertTest, ASignalLeavesOnlyTheFinishedOutputs)
             EXPECT_EQ(readFile(dir / "out" / "done.ppm"), smallPicturePpm());
         }
     }
+}
+
+// A batch stopped on a terminal ends its progress line, so the shell's prompt starts a line of its own.
+TEST_F(ConvertTest, ASignalEndsTheProgressLine)
+{
+    const Bytes large = largePicture();
+    writeFile(dir / "done.iff", smallPicture());
+    ASSERT_EQ(mkfifo((dir / "slow.iff").c_str(), 0600), 0);
+    RunningConverter converter;
+    converter.start({"-j", "2", "-o", (dir / "out").string(), (dir / "done.iff").string(), (dir / "slow.iff").string()},
+                    dir, true);
+    const int slow = feedHalfThroughPipe(dir / "slow.iff", large);
+    ASSERT_GE(slow, 0);
+    waitForFile(dir / "out" / "done.ppm");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    EXPECT_EQ(converter.stop(SIGINT), 128 + SIGINT);
+    close(slow);
+    const std::string shown = converter.terminalText();
+    EXPECT_NE(shown.find("brackwen-convert: 1/2 files done, 0 failed"), std::string::npos) << shown;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), '\n') << shown;
 }
 
 TEST_F(ConvertTest, NotEvenSigkillLeavesAPartialOutputWhereFilesCanBeUnnamed)

@@ -10,6 +10,7 @@ struct ReadPng {
     uint32_t width = 0;
     uint32_t height = 0;
     bool indexed = false;
+    bool grey = false;
     unsigned bitDepth = 0;
     unsigned paletteEntries = 0;
     bool hasAspect = false;

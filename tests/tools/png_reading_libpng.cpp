@@ -25,6 +25,7 @@ bool read(png_structp png, png_infop info, std::FILE* file, ReadPng& result)
     png_get_IHDR(png, info, &result.width, &result.height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
     result.bitDepth = static_cast<unsigned>(bitDepth);
     result.indexed = colourType == PNG_COLOR_TYPE_PALETTE;
+    result.grey = colourType == PNG_COLOR_TYPE_GRAY;
     png_colorp palette = nullptr;
     int entries = 0;
     if (png_get_PLTE(png, info, &palette, &entries) != 0) result.paletteEntries = static_cast<unsigned>(entries);

@@ -33,6 +33,7 @@ bool readChunks(const std::vector<uint8_t>& file, ReadPng& result)
             result.height = bigEndian32(file, data + 4);
             result.bitDepth = file[data + 8];
             result.indexed = file[data + 9] == 3;
+            result.grey = file[data + 9] == 0;
         } else if (type == "PLTE") {
             result.paletteEntries = length / 3;
         } else if (type == "pHYs" && length >= 9) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the Windows programs of a build as Windows and Explorer read them, without running them:
-large-address-aware, no link time in the headers, the viewer's manifest (resource 1 of type 24) and
-each program's version resource with the build's own version. Prints one line per program; exits 1
+large-address-aware, no link time in the headers, each program's manifest (resource 1 of type 24:
+the viewer's DPI-aware, the converter's aware of long paths) and its version resource with the
+build's own version. Prints one line per program; exits 1
 with every mismatch listed.
 Usage: tests/windows/check_programs.py BUILD_DIR"""
 import re
@@ -16,10 +17,12 @@ SUPPORTED_OS = {  # Vista, 7, 8, 8.1, 10 and 11
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
 }
-# program in the build: (its description, whether it carries the viewer's manifest)
+# program in the build: (its description, the Windows settings its manifest must give)
 PROGRAMS = {
-    "viewer/brackwen.exe": ("Amiga IFF ILBM picture viewer", True),
-    "tools/brackwen-convert.exe": ("Amiga IFF ILBM to PPM and PNG converter", False),
+    "viewer/brackwen.exe": ("Amiga IFF ILBM picture viewer",
+                            {"dpiAware": ["true"], "dpiAwareness": ["PerMonitorV2"], "longPathAware": []}),
+    "tools/brackwen-convert.exe": ("Amiga IFF ILBM to PPM and PNG converter",
+                                   {"dpiAware": [], "dpiAwareness": [], "longPathAware": ["true"]}),
 }
 
 
@@ -33,7 +36,7 @@ def local(tag):
     return tag.rpartition("}")[2]
 
 
-def check_manifest(text, problems):
+def check_manifest(text, wanted_settings, problems):
     try:
         root = ElementTree.fromstring(text)
     except ElementTree.ParseError as error:
@@ -48,15 +51,14 @@ def check_manifest(text, problems):
     systems = {e.get("Id") for e in by_name.get("supportedOS", [])}
     if systems != SUPPORTED_OS:
         problems.append(f"supportedOS {sorted(systems)}, wanted Vista to 10/11")
-    settings = {name: [(e.text or "").strip() for e in by_name.get(name, [])]
-                for name in ("dpiAware", "dpiAwareness")}
-    if settings != {"dpiAware": ["true"], "dpiAwareness": ["PerMonitorV2"]}:
-        problems.append(f"DPI settings {settings}, wanted dpiAware true and PerMonitorV2")
+    settings = {name: [(e.text or "").strip() for e in by_name.get(name, [])] for name in wanted_settings}
+    if settings != wanted_settings:
+        problems.append(f"Windows settings {settings}, wanted {wanted_settings}")
     if by_name.get("dependency"):
         problems.append("the manifest names a dependency (the dialogs keep the classic controls)")
 
 
-def check_program(path, description, with_manifest, version, problems):
+def check_program(path, description, settings, version, problems):
     pe = PeFile(path)
     name = path.name
     if not pe.characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE:
@@ -65,11 +67,10 @@ def check_program(path, description, with_manifest, version, problems):
         problems.append(f"{name}: link time {pe.time_stamp} in the COFF header")
     resources = pe.resources()
     manifests = [data for (kind, ident, _), data in resources.items() if kind == RT_MANIFEST]
-    if with_manifest:
-        if [ident for (kind, ident, _) in resources if kind == RT_MANIFEST] != [1]:
-            problems.append(f"{name}: no manifest as resource 1 of type 24")
-        else:
-            check_manifest(manifests[0], problems)
+    if [ident for (kind, ident, _) in resources if kind == RT_MANIFEST] != [1]:
+        problems.append(f"{name}: no manifest as resource 1 of type 24")
+    else:
+        check_manifest(manifests[0], settings, problems)
     blocks = [data for (kind, _, _), data in resources.items() if kind == RT_VERSION]
     if len(blocks) != 1:
         problems.append(f"{name}: {len(blocks)} version resources, wanted 1")
@@ -88,7 +89,7 @@ def check_program(path, description, with_manifest, version, problems):
     if fixed != numbers:
         problems.append(f"{name}: fixed file version {fixed}, wanted {numbers}")
     print(f"{name}: large-address-aware, no time stamp, version {fixed}, "
-          f"{strings.get('FileDescription')!r}{', manifest' if with_manifest else ''}")
+          f"{strings.get('FileDescription')!r}, manifest")
 
 
 def main():
@@ -97,11 +98,11 @@ def main():
     build_dir = Path(sys.argv[1])
     version = build_version(build_dir)
     problems = [] if version else [f"{build_dir}: no project version in CMakeCache.txt"]
-    for relative, (description, with_manifest) in PROGRAMS.items():
+    for relative, (description, settings) in PROGRAMS.items():
         path = build_dir / relative
         if path.exists():
-            check_program(path, description, with_manifest, version, problems)
-        elif with_manifest:
+            check_program(path, description, settings, version, problems)
+        elif relative.startswith("viewer/"):  # the converter is left out of builds without the tools
             problems.append(f"{path} is missing")
     for problem in problems:
         print("MISMATCH " + problem)

@@ -158,13 +158,18 @@ class Conversion:
     the PPM written or what its one failure line says (converter_failure)."""
 
     def __init__(self, converter, path, ppm):
-        result = subprocess.run([str(converter), str(path), str(ppm)], capture_output=True,
-                                timeout=900)
-        self.trace = trace_lines(result.stdout, text_mode=False)
+        result = subprocess.run([str(converter), "--trace", str(path), str(ppm)],
+                                capture_output=True, timeout=900)
+        # Standard error holds the trace and, behind it, a failure's one line.
+        trace, failure = result.stderr, b""
+        if result.returncode != 0:
+            cut = trace.rfind(f"brackwen-convert: {path}: ".encode())
+            trace, failure = (trace[:cut], trace[cut:]) if cut >= 0 else (trace, b"")
+        self.trace = trace_lines(trace, text_mode=False)
         self.ppm = Path(ppm) if result.returncode == 0 else None
         self.failure = None
         if result.returncode != 0:
-            self.failure = converter_failure(result.stderr, path)
+            self.failure = converter_failure(failure, path)
             check(self.failure is not None and result.returncode == 1,
                   f"brackwen-convert {Path(path).name}: status {result.returncode}, "
                   f"{result.stderr!r}")
