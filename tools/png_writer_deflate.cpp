@@ -17,11 +17,14 @@
 namespace {
 
 // libdeflate's lazy parsing at level 6 matches zlib's level 6 at two to three times its speed; on a
-// stream small enough for its time not to count, level 10's near-optimal parsing saves a tenth more
-// and is given to the candidate chosen.
+// stream small enough for its time not to count (up to about 10 ms), level 10's near-optimal parsing
+// saves a tenth more and is given to the candidate chosen, and on a tiny one level 12's, which
+// finds the last few bytes.
 constexpr int DEFLATE_LEVEL = 6;
 constexpr int SMALL_DEFLATE_LEVEL = 10;
-constexpr size_t SMALL_STREAM = 64 * 1024;
+constexpr size_t SMALL_STREAM = 128 * 1024;
+constexpr int TINY_DEFLATE_LEVEL = 12;
+constexpr size_t TINY_STREAM = 16 * 1024;
 // Level 8's deeper search: always on packed indices (whose matches lie far back), and on other
 // streams up to DEEP_STREAM where the trial finds it saves a two-hundredth: beyond it level 8
 // takes twice level 6's time on HAM and photographs, more than the gain is worth.
@@ -30,6 +33,7 @@ constexpr size_t DEEP_GAIN = 200;
 constexpr size_t DEEP_STREAM = 2u << 20;
 // The trials see every row of a stream up to this size, and a sixteenth (in eight bands) beyond.
 constexpr size_t WHOLE_SAMPLE = 128 * 1024;
+static_assert(SMALL_STREAM <= WHOLE_SAMPLE, "a small stream's trials see all of it, so their result is kept");
 constexpr unsigned SAMPLE_BANDS = 8;
 constexpr size_t IDAT_BYTES = 1u << 20;
 
@@ -55,7 +59,9 @@ bool fail(std::string& why, int error)
 
 // How the filtered rows are deflated: libdeflate's matching, or Huffman codes alone (zlib), which
 // wins on the near-random residuals of photographs, where short matches cost more than they save.
-enum class Coder { Matching, HuffmanOnly };
+// On a tiny stream zlib's own matching at its deepest level is one more try: its blocks are framed
+// otherwise than libdeflate's, which decides the last byte or two there.
+enum class Coder { Matching, HuffmanOnly, ZlibMatching };
 
 // A zlib stream of in, into out (of compressBound's size at least); 0 on failure.
 size_t packRows(Coder coder, int level, const unsigned char* in, size_t inBytes, unsigned char* out, size_t outBytes)
@@ -68,7 +74,11 @@ size_t packRows(Coder coder, int level, const unsigned char* in, size_t inBytes,
         return done;
     }
     z_stream zlib = {};
-    if (deflateInit2(&zlib, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_HUFFMAN_ONLY) != Z_OK) return 0;
+    const bool huffmanOnly = coder == Coder::HuffmanOnly;
+    if (deflateInit2(&zlib, huffmanOnly ? Z_DEFAULT_COMPRESSION : level, Z_DEFLATED, 15, 8,
+                     huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY) != Z_OK) {
+        return 0;
+    }
     size_t done = 0;
     bool finished = false;
     // zlib counts in 32 bits: a stream beyond 4 GiB goes in and out in parts.
@@ -169,9 +179,9 @@ bool writePng(HeldPngPicture& picture, WriteBehind& stream, std::string& why)
     }
     // Deeper matching where the trial shows it pays: packed indices and held HAM colours repeat
     // far back, which lazy parsing at level 6 misses.
-    // The trials ran at level 6; the one chosen is tried once more deeper, at level 10 on a small
-    // stream (the whole of it: the result is kept), at level 8 elsewhere.
-    const int deeper = small ? SMALL_DEFLATE_LEVEL : DEEP_LEVEL;
+    // The trials ran at level 6; the one chosen is tried once more deeper, at level 12 or 10 on a
+    // small stream (the whole of it: the result is kept), at level 8 elsewhere.
+    const int deeper = filteredBytes <= TINY_STREAM ? TINY_DEFLATE_LEVEL : small ? SMALL_DEFLATE_LEVEL : DEEP_LEVEL;
     const bool deepAffordable = small || picture.colourType() == PNG_INDEXED || filteredBytes <= DEEP_STREAM;
     if (chosen.coder == Coder::Matching && deepAffordable) {
         const size_t shallow = chosen.size;
@@ -180,6 +190,9 @@ bool writePng(HeldPngPicture& picture, WriteBehind& stream, std::string& why)
         if (!small && !indices && chosen.level == deeper && chosen.size > shallow - shallow / DEEP_GAIN) {
             chosen.level = level;  // not enough gained for its time; the trial's stream stays the best
         }
+    }
+    if (filteredBytes <= TINY_STREAM) {
+        trialOf(chosen.filters, Coder::ZlibMatching, Z_BEST_COMPRESSION);
     }
     delete[] trial;
     delete[] packed;
