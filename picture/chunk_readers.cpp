@@ -59,6 +59,7 @@ bool readDisplayMode(IlbmImage& image, uint32_t, FileReader& file)
     if (file.read(bytes, 4) != 4) {
         return image.host().fail(MESSAGE_CAMG_UNREADABLE);
     }
-    image.viewMode = viewModeAfterCamg(fromBigEndian32(bytes), image.bitplanes, image.viewMode);
+    image.camgMode = fromBigEndian32(bytes);
+    image.viewMode = viewModeAfterCamg(image.camgMode, image.bitplanes, image.viewMode);
     return true;
 }

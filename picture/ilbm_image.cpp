@@ -7,7 +7,7 @@
 IlbmImage::IlbmImage() : IlbmImage(standardHost()) {}
 
 IlbmImage::IlbmImage(DecoderHost& host)
-    : BitmapHeader(), numColours(0), viewMode(0), colourMap(nullptr), bodyData(nullptr), rgbData(nullptr),
+    : BitmapHeader(), numColours(0), viewMode(0), camgMode(0), colourMap(nullptr), bodyData(nullptr), rgbData(nullptr),
       colourMapSize(0), bodySize(0), rgbWidth(0), rgbHeight(0), headerRead(false), pictureOfItsOwn(false),
       decoderHost(&host)
 {
@@ -49,6 +49,7 @@ bool IlbmImage::release()
     storeBodyData(nullptr, 0);
     storeRgbData(nullptr, 0, 0);
     viewMode = VIEWMODE_NORMAL;
+    camgMode = 0;
     headerRead = false;
     pictureOfItsOwn = false;
     return true;

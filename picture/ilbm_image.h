@@ -18,6 +18,9 @@ class IlbmImage : public BitmapHeader {
 public:
     uint32_t numColours;
     int32_t viewMode;
+    // The last CAMG's mode word as stored (0 without one), for the display's pixel aspect; not an
+    // attribute, and no part of the trace.
+    uint32_t camgMode;
     unsigned char* colourMap;
     unsigned char* bodyData;
     unsigned char* rgbData;
