@@ -42,6 +42,35 @@ const Char* skipArgument(const Char* commandLine)
 }
 
 template <typename Char>
+bool isAspectSwitch(const Char* argument, size_t length)
+{
+    const char* const name = "--aspect";
+    for (size_t i = 0; i < length; ++i) {
+        if (name[i] == '\0' || argument[i] != static_cast<Char>(name[i])) {
+            return false;
+        }
+    }
+    return length == 8;
+}
+
+template <typename Char>
+const Char* skipSwitches(const Char* arguments, bool& aspect)
+{
+    const Char* rest = arguments;
+    while (rest != nullptr) {
+        size_t length = 0;
+        bool quoted = false;
+        const Char* argument = firstArgument(rest, length, quoted);
+        if (quoted || !isAspectSwitch(argument, length)) {
+            break;
+        }
+        aspect = true;
+        rest = argument + length;
+    }
+    return rest;
+}
+
+template <typename Char>
 bool copyFirstArgument(const Char* commandLine, Char* path, size_t pathSize)
 {
     if (path == nullptr || pathSize == 0) {
@@ -74,6 +103,16 @@ const char* skipFirstArgument(const char* commandLine)
 const wchar_t* skipFirstArgument(const wchar_t* commandLine)
 {
     return skipArgument(commandLine);
+}
+
+const char* skipViewerSwitches(const char* arguments, bool& aspect)
+{
+    return skipSwitches(arguments, aspect);
+}
+
+const wchar_t* skipViewerSwitches(const wchar_t* arguments, bool& aspect)
+{
+    return skipSwitches(arguments, aspect);
 }
 
 bool firstCommandLinePath(const char* commandLine, char* path, size_t pathSize)

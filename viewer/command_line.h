@@ -1,5 +1,6 @@
-// The picture named on the command line, as plain text handling with no Windows call in it. The
-// viewer reads the wide command line (every name Windows can hold); tests use the narrow one.
+// The picture named on the command line and the switches before it, as plain text handling with no
+// Windows call in it. The viewer reads the wide command line (every name Windows can hold); tests
+// use the narrow one.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,12 @@
 // command line (GetCommandLineW), quoted or not, by the same rule as below.
 const char* skipFirstArgument(const char* commandLine);
 const wchar_t* skipFirstArgument(const wchar_t* commandLine);
+
+// The text after the switches that lead the arguments (the text after the program's name):
+// "--aspect", unquoted, sets aspect (the pixel aspect on at start). Anything else, quoted "--aspect"
+// included, ends them and is left for firstCommandLinePath; null stays null.
+const char* skipViewerSwitches(const char* arguments, bool& aspect);
+const wchar_t* skipViewerSwitches(const wchar_t* arguments, bool& aspect);
 
 // Copies the first argument of commandLine (the text after the program's name) into path, a
 // buffer of pathSize characters; a buffer one longer than the text always holds it. An argument in

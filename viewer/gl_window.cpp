@@ -182,6 +182,9 @@ bool GlWindow::handleCommand(WORD command)
                        BoxIcon::Information);
         }
         break;
+    case CMD_PIXEL_ASPECT:
+        setPixelAspect(hWnd, !pixelAspectOn);
+        break;
     default:
         // 40004 to 40008 stay grayed and have no action.
         break;

@@ -13,7 +13,7 @@ float pixelZoomX = 0.0f;
 float pixelZoomY = 0.0f;
 float rasterX = 0.0f;
 float rasterY = 0.0f;
-SceneLayout sceneLayout = {0, 0, 0, 0, 1, 0, 0};
+SceneLayout sceneLayout = {0, 0, 0, 0, 1, 0, 0, 1, 1};
 PanOffset viewPan = {0, 0};
 PanDrag panDrag = {};
 
@@ -22,6 +22,8 @@ int32_t pictureHeight = 0;
 int32_t lastInnerWidth = START_CLIENT_WIDTH;
 int32_t lastInnerHeight = START_CLIENT_HEIGHT;
 bool windowFitted = false;
+bool pixelAspectOn = false;
+AspectFactors pictureAspect = {1, 1};
 
 char picturePath[PICTURE_PATH_SIZE] = {};
 int32_t filterIndex = 1;

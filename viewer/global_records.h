@@ -7,6 +7,7 @@
 #include "given_path.h"
 #include "ilbm_image.h"
 #include "open_picture.h"
+#include "pixel_aspect.h"
 #include "scene_drawing.h"
 #include "view_geometry.h"
 #include "viewer_host.h"
@@ -34,6 +35,10 @@ extern int32_t pictureHeight;
 extern int32_t lastInnerWidth;   // inner size the last fit or reset gave the window
 extern int32_t lastInnerHeight;
 extern bool windowFitted;        // the last was a fit (to the picture's size), not a reset
+// View > "Amiga Pixel Aspect" (off at start, on with --aspect), and the factors the rule gave the
+// picture of the last successful load (1:1 before one); only the first decides whether they count.
+extern bool pixelAspectOn;
+extern AspectFactors pictureAspect;
 
 // Path last confirmed in the open dialog, the filter it preselects next time (one-based), and
 // what the last Open left open.

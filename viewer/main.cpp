@@ -6,17 +6,22 @@
 #include "global_records.h"
 #include "message_box.h"
 #include "open_picture.h"
+#include "view_window.h"
 
 #include <cwchar>
 #include <new>
 
 namespace {
 
-// The first argument of the wide command line, which holds every name Windows can: a buffer as
-// long as the line always has room for it.
+// The switches that lead the wide command line, then its first argument, which holds every name
+// Windows can: a buffer as long as the line always has room for it.
 void openCommandLinePicture()
 {
-    const wchar_t* arguments = skipFirstArgument(GetCommandLineW());
+    bool aspect = false;
+    const wchar_t* arguments = skipViewerSwitches(skipFirstArgument(GetCommandLineW()), aspect);
+    if (aspect) {
+        setPixelAspect(glWindow.hWnd, true);
+    }
     if (arguments == nullptr) {
         return;
     }

@@ -93,6 +93,7 @@ void openPictureFile(HWND window, const GivenPath& given, const char* shownPath,
         // changes the header fields but not the picture.
         pictureWidth = static_cast<int32_t>(ilbmImage.rgbWidth);
         pictureHeight = static_cast<int32_t>(ilbmImage.rgbHeight);
+        pictureAspect = pixelAspectFactors(ilbmImage.xAspect, ilbmImage.yAspect, ilbmImage.camgMode);
         showPictureTitle(window, given);
         setMenuItem(window, CMD_PROPERTIES, true);
         setMenuItem(window, CMD_EXPORT_PALETTE_16, true);

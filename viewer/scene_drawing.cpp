@@ -15,17 +15,26 @@ VisiblePart placeVisiblePart()
 {
     const VisiblePart part = visiblePart(sceneLayout.pictureX, sceneLayout.pictureY,
                                          sceneLayout.width, sceneLayout.height,
-                                         ilbmImage.rgbWidth, ilbmImage.rgbHeight, sceneLayout.zoom);
+                                         ilbmImage.rgbWidth, ilbmImage.rgbHeight, sceneLayout.columnZoom,
+                                         sceneLayout.rowZoom);
     glViewport(part.originX, part.originY, sceneLayout.width, sceneLayout.height);
     return part;
 }
 
 }  // namespace
 
+AspectFactors shownAspect()
+{
+    return pixelAspectOn ? pictureAspect : AspectFactors{1, 1};
+}
+
 bool resizeScene(int32_t width, int32_t height, const ViewGeometry& geometry)
 {
-    pixelZoomX = static_cast<float>(geometry.zoom);
-    pixelZoomY = static_cast<float>(geometry.zoom);
+    const AspectFactors aspect = shownAspect();
+    const int32_t columnZoom = geometry.zoom * static_cast<int32_t>(aspect.x);
+    const int32_t rowZoom = geometry.zoom * static_cast<int32_t>(aspect.y);
+    pixelZoomX = static_cast<float>(columnZoom);
+    pixelZoomY = static_cast<float>(rowZoom);
     rasterX = 0.0f;
     rasterY = 0.0f;
     const Viewport centred = sceneViewport(width, height, geometry);
@@ -33,7 +42,7 @@ bool resizeScene(int32_t width, int32_t height, const ViewGeometry& geometry)
     // comes back to the centre); with no pan the picture is centred.
     viewPan = clampPan(viewPan, {width, height, geometry.scaledWidth, geometry.scaledHeight});
     sceneLayout = {width, height, centred.x + viewPan.x, centred.y + viewPan.y, geometry.zoom,
-                   geometry.scaledWidth, geometry.scaledHeight};
+                   geometry.scaledWidth, geometry.scaledHeight, columnZoom, rowZoom};
     placeVisiblePart();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

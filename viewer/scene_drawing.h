@@ -4,13 +4,15 @@
 #pragma once
 
 #include "ilbm_image.h"
+#include "pixel_aspect.h"
 #include "view_geometry.h"
 #include "view_pan.h"
 
 #include <cstdint>
 
 // The scene the last resizeScene set up: the client size, the lower-left corner of the zoomed
-// picture in it (centred, moved by the pan), the zoom and the zoomed picture's size.
+// picture in it (centred, moved by the pan), the zoom, the zoomed picture's size, and the client
+// pixels a picture pixel covers across and down (the zoom times the pixel aspect's factors).
 struct SceneLayout {
     int32_t width;
     int32_t height;
@@ -19,11 +21,17 @@ struct SceneLayout {
     int32_t zoom;
     int32_t scaledWidth;
     int32_t scaledHeight;
+    int32_t columnZoom;
+    int32_t rowZoom;
 };
 
 // Draws columns x rows pixels of the picture's RGB picture from (firstColumn, firstRow), counted
 // from its bottom-left corner, at the current raster position; clamped to the picture held.
 bool drawPixels(const IlbmImage& image, uint32_t firstColumn, uint32_t firstRow, uint32_t columns, uint32_t rows);
+
+// The factors a picture pixel is repeated by across and down: the picture's own while the pixel
+// aspect is on, else 1:1.
+AspectFactors shownAspect();
 
 bool resizeScene(int32_t width, int32_t height, const ViewGeometry& geometry);
 bool drawScene();

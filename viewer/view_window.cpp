@@ -4,6 +4,7 @@
 #include "view_window.h"
 
 #include "global_records.h"
+#include "resource.h"
 
 namespace {
 
@@ -11,6 +12,17 @@ void moveWindowTo(HWND window, const ViewGeometry& geometry)
 {
     MoveWindow(window, geometry.windowX, geometry.windowY, geometry.windowWidth,
                geometry.windowHeight, TRUE);
+}
+
+// The picture's size as shown: each side times its pixel aspect factor (at most 65535 x 4).
+int32_t shownWidth()
+{
+    return pictureWidth * static_cast<int32_t>(shownAspect().x);
+}
+
+int32_t shownHeight()
+{
+    return pictureHeight * static_cast<int32_t>(shownAspect().y);
 }
 
 void showPan(PanOffset wanted)
@@ -37,7 +49,7 @@ int32_t pointerY(LPARAM point)
 bool fitWindowToPicture(HWND window, ViewGeometry& geometry)
 {
     InnerSize lastInner = {lastInnerWidth, lastInnerHeight};
-    const bool sizeChanged = fitGeometry(geometry, pictureWidth, pictureHeight, lastInner);
+    const bool sizeChanged = fitGeometry(geometry, shownWidth(), shownHeight(), lastInner);
     lastInnerWidth = lastInner.width;
     lastInnerHeight = lastInner.height;
     windowFitted = true;
@@ -70,7 +82,7 @@ void refitForFrame(HWND window, int32_t adjustedLeft, int32_t adjustedTop)
     }
     InnerSize lastInner = {lastInnerWidth, lastInnerHeight};
     if (windowFitted) {
-        fitGeometry(viewGeometry, pictureWidth, pictureHeight, lastInner);
+        fitGeometry(viewGeometry, shownWidth(), shownHeight(), lastInner);
     } else {
         resetGeometry(viewGeometry, lastInner);
     }
@@ -116,6 +128,19 @@ void resetZoom(HWND window)
     fitWindowToPicture(window, viewGeometry);
     // A size change repaints the whole window (CS_HREDRAW | CS_VREDRAW), but a zoom whose window
     // has zoom 1's size brings no repaint of its own: the old zoom would stay on screen.
+    InvalidateRect(window, NULL, FALSE);
+}
+
+void setPixelAspect(HWND window, bool on)
+{
+    pixelAspectOn = on;
+    CheckMenuItem(GetMenu(window), CMD_PIXEL_ASPECT, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    if (!windowFitted) {
+        return;  // nothing is shown at the picture's size; the next fit takes the aspect
+    }
+    // The picture changes size, so it comes back centred at the zoom it had.
+    viewPan = {0, 0};
+    fitWindowToPicture(window, viewGeometry);
     InvalidateRect(window, NULL, FALSE);
 }
 

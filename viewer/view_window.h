@@ -21,6 +21,10 @@ void applyZoom(HWND window, int32_t zoom);
 
 // A picture larger than the client area moves by the arrow keys (with Ctrl to its edge) and
 // follows the mouse while the left button holds it; a move redraws at once.
+// View > "Amiga Pixel Aspect" and --aspect: the check mark, and a picture shown refitted to its
+// size with (or without) the pixel aspect's factors.
+void setPixelAspect(HWND window, bool on);
+
 void panByKey(WPARAM virtualKey);
 void beginDrag(HWND window, LPARAM point);
 void dragTo(LPARAM point);

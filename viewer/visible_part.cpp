@@ -38,8 +38,15 @@ VisiblePart visiblePart(int32_t pictureX, int32_t pictureY, int32_t clientWidth,
                         int32_t clientHeight, uint32_t pictureWidth, uint32_t pictureHeight,
                         int32_t zoom)
 {
-    const AxisPart x = visibleAxis(pictureX, clientWidth, pictureWidth, zoom);
-    const AxisPart y = visibleAxis(pictureY, clientHeight, pictureHeight, zoom);
+    return visiblePart(pictureX, pictureY, clientWidth, clientHeight, pictureWidth, pictureHeight, zoom, zoom);
+}
+
+VisiblePart visiblePart(int32_t pictureX, int32_t pictureY, int32_t clientWidth,
+                        int32_t clientHeight, uint32_t pictureWidth, uint32_t pictureHeight,
+                        int32_t columnZoom, int32_t rowZoom)
+{
+    const AxisPart x = visibleAxis(pictureX, clientWidth, pictureWidth, columnZoom);
+    const AxisPart y = visibleAxis(pictureY, clientHeight, pictureHeight, rowZoom);
     if (x.count == 0 || y.count == 0) {
         return {0, 0, 0, 0, 0, 0};
     }

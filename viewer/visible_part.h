@@ -23,3 +23,7 @@ struct VisiblePart {
 VisiblePart visiblePart(int32_t pictureX, int32_t pictureY, int32_t clientWidth,
                         int32_t clientHeight, uint32_t pictureWidth, uint32_t pictureHeight,
                         int32_t zoom);
+// The same with a zoom of its own on each axis (the zoom times the pixel aspect's factor there).
+VisiblePart visiblePart(int32_t pictureX, int32_t pictureY, int32_t clientWidth,
+                        int32_t clientHeight, uint32_t pictureWidth, uint32_t pictureHeight,
+                        int32_t columnZoom, int32_t rowZoom);

@@ -97,3 +97,41 @@ TEST(CommandLine, WideNamesOfAnyLength)
 }
 
 }  // namespace
+
+// "--aspect" before the path turns the pixel aspect on; the path is then found after it as ever.
+TEST(CommandLine, AspectSwitch)
+{
+    struct Case {
+        const char* name;
+        const char* arguments;
+        bool aspect;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"no switch", " pic.iff", false, "pic.iff"},
+        {"switch then path", " --aspect pic.iff", true, "pic.iff"},
+        {"switch then quoted path", " --aspect \"a b.iff\"", true, "a b.iff"},
+        {"switch twice", "--aspect\t--aspect pic.iff", true, "pic.iff"},
+        {"switch alone", " --aspect", true, ""},
+        {"quoted switch is a path", " \"--aspect\" pic.iff", false, "--aspect"},
+        {"longer word is a path", " --aspects pic.iff", false, "--aspects"},
+        {"shorter word is a path", " --aspec pic.iff", false, "--aspec"},
+        {"switch after the path is ignored", " pic.iff --aspect", false, "pic.iff"},
+        {"nothing", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool aspect = false;
+        const char* rest = skipViewerSwitches(c.arguments, aspect);
+        EXPECT_EQ(aspect, c.aspect);
+        char path[64];
+        firstCommandLinePath(rest, path, sizeof path);
+        EXPECT_EQ(std::string(path), c.path);
+    }
+    bool aspect = false;
+    EXPECT_EQ(skipViewerSwitches(static_cast<const char*>(nullptr), aspect), nullptr);
+    EXPECT_FALSE(aspect);
+    const wchar_t* wideRest = skipViewerSwitches(L" --aspect \x5199\x771F.iff", aspect);
+    EXPECT_TRUE(aspect);
+    EXPECT_EQ(std::wstring(wideRest), L" \x5199\x771F.iff");
+}

@@ -56,6 +56,38 @@ TEST(VisiblePart, WorkedCases)
     }
 }
 
+// A zoom of its own on each axis (the pixel aspect's factor times the zoom): each axis as the
+// single-zoom rule gives it with that axis's zoom.
+TEST(VisiblePart, ZoomPerAxis)
+{
+    struct Case {
+        const char* name;
+        int32_t pictureX, pictureY, clientWidth, clientHeight;
+        uint32_t pictureWidth, pictureHeight;
+        int32_t columnZoom, rowZoom;
+        VisiblePart expected;
+    };
+    const Case cases[] = {
+        {"320x200 twice across filling 640x200", 0, 0, 640, 200, 320, 200, 2, 1, {0, 0, 0, 0, 320, 200}},
+        {"640x256 twice down filling 640x512", 0, 0, 640, 512, 640, 256, 1, 2, {0, 0, 0, 0, 640, 256}},
+        // 320 x 256 at zoom 2, twice across: 1280 x 512 centred in 1018 x 724 at (-131, 106).
+        {"320x256 zoom 2 twice across", -131, 106, 1018, 724, 320, 256, 4, 2, {-3, 106, 32, 0, 256, 256}},
+        // Super-hires at zoom 10, four down: 40 client rows a picture row.
+        {"1280x200 zoom 10 four down", -5891, -3638, 1018, 724, 1280, 200, 10, 40, {-1, -38, 589, 90, 102, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VisiblePart got = visiblePart(c.pictureX, c.pictureY, c.clientWidth, c.clientHeight,
+                                            c.pictureWidth, c.pictureHeight, c.columnZoom, c.rowZoom);
+        EXPECT_EQ(got.originX, c.expected.originX);
+        EXPECT_EQ(got.originY, c.expected.originY);
+        EXPECT_EQ(got.firstColumn, c.expected.firstColumn);
+        EXPECT_EQ(got.firstRow, c.expected.firstRow);
+        EXPECT_EQ(got.columns, c.expected.columns);
+        EXPECT_EQ(got.rows, c.expected.rows);
+    }
+}
+
 // Client column x shows picture column floor((x - start) / zoom) when that lies in the picture.
 // The part must start with the first such column, at its block's left edge, and end with the last.
 TEST(VisiblePart, MatchesThePixelRuleOnEveryAxis)
