@@ -43,6 +43,8 @@ const char* const USAGE =
     "  -o DIR        write the outputs into the folder DIR (default: beside each input)\n"
     "  -f ppm|png    the format (default: the OUTPUT's extension; otherwise ppm)\n"
     "  -j N          convert N files at a time (default: the number of cores)\n"
+    "  --aspect      repeat each pixel as the Amiga's pixel aspect asks: twice across for\n"
+    "                44:22, twice down for 22:44, four times down for super-hires (no pHYs then)\n"
     "  --trace       the decoder's trace on standard error (in a batch each file's whole, in order)\n"
     "  -q, --quiet   no trace (the default)\n"
     "  -h, --help    print this text\n"
@@ -65,6 +67,7 @@ constexpr unsigned MAX_JOBS = 1024;
 struct CommandLine {
     bool trace = false;  // the last of --trace and -q decides
     bool formatGiven = false;
+    bool aspect = false;
     std::string outputFolder;
     bool folderGiven = false;
     OutputFormat format = OutputFormat::Ppm;
@@ -109,6 +112,10 @@ bool parse(const std::vector<std::string>& arguments, CommandLine& line, std::st
         }
         if (arg == "--") {
             optionsEnded = true;
+            continue;
+        }
+        if (arg == "--aspect") {
+            line.aspect = true;
             continue;
         }
         if (arg == "-q" || arg == "--quiet" || arg == "--trace") {
@@ -212,6 +219,7 @@ int convertOne(const CommandLine& line)
     std::string complaint;
     if (!oneOutputFormat(line, conversion.format, complaint)) return wrongArguments(complaint);
     conversion.trace = line.trace ? TraceTo::StandardError : TraceTo::Nowhere;
+    conversion.aspect = line.aspect;
     ConversionFailure failure;
     const bool converted = convertFile(conversion, failure);
     waitIfInterrupted();
@@ -258,6 +266,7 @@ int convertMany(const CommandLine& line)
         conversion.input = input;
         conversion.output = outputFor(input, line);
         conversion.format = line.format;
+        conversion.aspect = line.aspect;
         files.push_back(conversion);
     }
     if (line.folderGiven) {

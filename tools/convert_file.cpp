@@ -37,6 +37,7 @@ bool convertFile(const FileConversion& conversion, ConversionFailure& failure, s
     FileReader reader(host);
     // The record lives only inside this block, so its destructor writes the trace's last line here.
     IlbmImage image(host);
+    if (conversion.aspect) output.correctAspect(image);
     bool loaded = false;
     if (conversion.input == "-") {
         loaded = streamStandardInput(image, reader, output);

@@ -15,6 +15,7 @@ struct FileConversion {
     OutputFormat format = OutputFormat::Ppm;
     bool writeBehind = true;  // large writes on a second thread, for a conversion that has the cores
     TraceTo trace = TraceTo::Nowhere;
+    bool aspect = false;  // scale the picture by its pixel aspect (--aspect)
 };
 
 // Boxes are not printed but returned in failure; with TraceTo::Text the trace is appended to traceText.

@@ -3,6 +3,7 @@
 #include "picture_output.h"
 
 #include "ilbm_format.h"
+#include "ilbm_image.h"
 #include "png_sink.h"
 #include "ppm_sink.h"
 
@@ -50,8 +51,22 @@ bool PictureOutput::writable() const
            stream.error() == 0 && (encoder == nullptr || !encoder->failed());
 }
 
-void PictureOutput::startPicture(const BitmapHeader& header)
+void PictureOutput::startPicture(const BitmapHeader& decodedHeader)
 {
+    factors = {1, 1};
+    BitmapHeader header = decodedHeader;
+    if (aspectRecord != nullptr) {
+        const AspectFactors wanted = pixelAspectFactors(header.xAspect, header.yAspect, aspectRecord->camgMode);
+        if (wanted.x != 1 || wanted.y != 1) {
+            factors = wanted;
+            header.width *= wanted.x;
+            header.height *= wanted.y;
+            // The pixels are square now: an aspect chunk would correct them twice.
+            header.xAspect = 0;
+            header.yAspect = 0;
+        }
+    }
+    sourceRowBytes = 3u * decodedHeader.width;
     hasPixels = header.width != 0 && header.height != 0;
     if (!created) {
         created = true;
@@ -77,17 +92,35 @@ void PictureOutput::startPicture(const BitmapHeader& header)
         systemError = ENOMEM;
         return;
     }
+    if (factors.x != 1 || factors.y != 1) {
+        scaledRow.assign(3u * static_cast<size_t>(header.width), 0);
+    }
     encoder->startPicture(header);
 }
 
 unsigned char* PictureOutput::rowSpace(size_t bytes)
 {
+    // A scaled row is built apart, so the decoded one goes into the walk's own row.
+    if (factors.x != 1 || factors.y != 1) return nullptr;
     return encoder != nullptr && writable() ? encoder->rowSpace(bytes) : nullptr;
 }
 
 void PictureOutput::takeRow(const unsigned char* row)
 {
-    if (encoder != nullptr && writable()) encoder->takeRow(row);
+    if (encoder == nullptr || !writable()) return;
+    if (factors.x == 1 && factors.y == 1) {
+        encoder->takeRow(row);
+        return;
+    }
+    unsigned char* out = scaledRow.data();
+    for (uint32_t at = 0; at < sourceRowBytes; at += 3) {
+        for (uint32_t copy = 0; copy < factors.x; ++copy, out += 3) {
+            out[0] = row[at];
+            out[1] = row[at + 1];
+            out[2] = row[at + 2];
+        }
+    }
+    for (uint32_t copy = 0; copy < factors.y && writable(); ++copy) encoder->takeRow(scaledRow.data());
 }
 
 bool PictureOutput::finish(ConversionFailure& failure)

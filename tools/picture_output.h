@@ -1,7 +1,8 @@
 // The converter's output as the decoder's row sink: the output file is made at the first picture
 // (so a file that fails before one, or holds none, never touches it), every later picture starts it
 // over, and the last one is put in place whole or nothing remains; a stream (standard output, a
-// pipe, a device) is sent the rows as they come.
+// pipe, a device) is sent the rows as they come. With the pixel aspect corrected, each pixel is
+// repeated by the aspect's factors across and down on its way to the encoder.
 #pragma once
 
 #include "conversion_failure.h"
@@ -9,9 +10,13 @@
 #include "output_file.h"
 #include "output_format.h"
 #include "picture_sink.h"
+#include "pixel_aspect.h"
 #include "write_behind.h"
 
 #include <string>
+#include <vector>
+
+class IlbmImage;
 
 class PictureOutput : public PictureSink {
 public:
@@ -20,6 +25,10 @@ public:
     ~PictureOutput();
     PictureOutput(const PictureOutput&) = delete;
     PictureOutput& operator=(const PictureOutput&) = delete;
+
+    // Every later picture is scaled by its pixel aspect (pixel_aspect.h), from its header and the
+    // CAMG mode word the record holds when the picture begins; a scaled one carries no pHYs.
+    void correctAspect(const IlbmImage& record) { aspectRecord = &record; }
 
     void startPicture(const BitmapHeader& header) override;
     unsigned char* rowSpace(size_t bytes) override;
@@ -39,6 +48,10 @@ private:
     OutputFile file;
     WriteBehind stream;
     EncodingSink* encoder = nullptr;
+    const IlbmImage* aspectRecord = nullptr;
+    AspectFactors factors = {1, 1};      // the picture's now: 1:1 unless it is being scaled
+    uint32_t sourceRowBytes = 0;         // 3 x the decoded width
+    std::vector<unsigned char> scaledRow;
     bool created = false;
     bool createFailed = false;
     bool placeFailed = false;

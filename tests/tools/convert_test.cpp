@@ -1093,6 +1093,93 @@ TEST_F(ConvertTest, PngCarriesThePixelAspectWhenTheHeaderHasOne)
     }
 }
 
+// The small picture's pixels with each repeated factorX times across and factorY times down.
+Bytes repeatedSmallPicture(uint32_t factorX, uint32_t factorY)
+{
+    Bytes pixels;
+    for (uint32_t y = 0; y < 2 * factorY; ++y) {
+        for (uint32_t x = 0; x < 3 * factorX; ++x) {
+            const size_t from = 3 * ((y / factorY) * 3 + x / factorX);
+            pixels.insert(pixels.end(), SMALL_PICTURE_PIXELS.begin() + from, SMALL_PICTURE_PIXELS.begin() + from + 3);
+        }
+    }
+    return pixels;
+}
+
+TEST_F(ConvertTest, AspectRepeatsEachPixelByThePixelAspectAndDropsThePhys)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        unsigned char xAspect, yAspect;
+        uint32_t camg;  // 0: no CAMG chunk
+        uint32_t factorX, factorY;
+        bool hasAspect;
+    };
+    const Case cases[] = {
+        {"twice as wide, 44:22", {"--aspect"}, 44, 22, 0, 2, 1, false},
+        {"half as wide, 22:44", {"--aspect"}, 22, 44, 0, 1, 2, false},
+        {"about square, 10:11, keeps its pHYs", {"--aspect"}, 10, 11, 0, 1, 1, true},
+        {"no ratio, super-hires CAMG", {"--aspect"}, 0, 0, 0x8020, 1, 4, false},
+        {"no ratio, lores interlace CAMG", {"--aspect"}, 0, 0, 0x0004, 2, 1, false},
+        {"the option after the operands", {}, 44, 22, 0, 2, 1, false},
+        {"without the option, as ever", {"-q"}, 44, 22, 0, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        for (const char* extension : {".ppm", ".png"}) {
+            SCOPED_TRACE(std::string(c.name) + extension);
+            Bytes header = HEADER_3X2;
+            header[14] = c.xAspect;
+            header[15] = c.yAspect;
+            Bytes file = c.camg == 0
+                             ? form("ILBM", {chunkBytes("BMHD", header), chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)})
+                             : form("ILBM", {chunkBytes("BMHD", header), chunkBytes("CMAP", PALETTE_4),
+                                             chunkBytes("CAMG", {static_cast<uint8_t>(c.camg >> 24), static_cast<uint8_t>(c.camg >> 16),
+                                                                 static_cast<uint8_t>(c.camg >> 8), static_cast<uint8_t>(c.camg)}),
+                                             chunkBytes("BODY", BODY_3X2)});
+            const fs::path input = dir / "in.iff";
+            writeFile(input, file);
+            const fs::path output = dir / (std::string("out") + extension);
+            std::vector<std::string> args = c.options;
+            args.push_back(input.string());
+            args.push_back(output.string());
+            if (c.options.empty()) args.push_back("--aspect");
+            ASSERT_EQ(run(args).exitCode, 0);
+
+            const Bytes wanted = repeatedSmallPicture(c.factorX, c.factorY);
+            if (std::string(extension) == ".ppm") {
+                const std::string ppm = readFile(output);
+                const std::string top = "P6\n" + std::to_string(3 * c.factorX) + " " + std::to_string(2 * c.factorY) + "\n255\n";
+                EXPECT_EQ(ppm, top + std::string(wanted.begin(), wanted.end()));
+                continue;
+            }
+            const ReadPng png = readPng(output.string());
+            ASSERT_EQ(png.error, "");
+            EXPECT_EQ(png.width, 3 * c.factorX);
+            EXPECT_EQ(png.height, 2 * c.factorY);
+            EXPECT_EQ(png.pixels, std::vector<uint8_t>(wanted.begin(), wanted.end()));
+            EXPECT_EQ(png.hasAspect, c.hasAspect);
+        }
+    }
+}
+
+TEST_F(ConvertTest, AspectHoldsForEveryFileOfABatch)
+{
+    Bytes wide = HEADER_3X2;
+    wide[14] = 44;
+    wide[15] = 22;
+    Bytes tall = HEADER_3X2;
+    tall[14] = 22;
+    tall[15] = 44;
+    writeFile(dir / "wide.iff", form("ILBM", {chunkBytes("BMHD", wide), chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)}));
+    writeFile(dir / "tall.iff", form("ILBM", {chunkBytes("BMHD", tall), chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)}));
+    ASSERT_EQ(run({"--aspect", "-o", (dir / "out").string(), (dir / "wide.iff").string(), (dir / "tall.iff").string()}).exitCode, 0);
+    const Bytes widePixels = repeatedSmallPicture(2, 1);
+    const Bytes tallPixels = repeatedSmallPicture(1, 2);
+    EXPECT_EQ(readFile(dir / "out" / "wide.ppm"), "P6\n6 2\n255\n" + std::string(widePixels.begin(), widePixels.end()));
+    EXPECT_EQ(readFile(dir / "out" / "tall.ppm"), "P6\n3 4\n255\n" + std::string(tallPixels.begin(), tallPixels.end()));
+}
+
 TEST_F(ConvertTest, TheOutputIsTheLastBodysPictureWholeOrNothing)
 {
     // 1 x 1, 2 planes, plain: index 3 (blue).
@@ -1192,7 +1279,7 @@ TEST_F(ConvertTest, HelpPrintsTheUsageOnStandardOutput)
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out.rfind("usage: brackwen-convert INPUT OUTPUT", 0), 0u) << result.out;
-        for (const char* option : {"-o DIR", "-f ppm|png", "-j N", "--trace", "-q, --quiet", "-h, --help", "--  "}) {
+        for (const char* option : {"-o DIR", "-f ppm|png", "-j N", "--aspect", "--trace", "-q, --quiet", "-h, --help", "--  "}) {
             EXPECT_NE(result.out.find(option), std::string::npos) << option;
         }
     }
