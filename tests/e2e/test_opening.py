@@ -27,7 +27,7 @@ SUCCESS = ("Woohoo!!", "RAW palette data created successfully!")
 
 # A file open: the properties and the 16-colour export enabled.
 MENU_OPEN = [["enabled", "enabled", "enabled"], ["enabled"] + MENU_AT_START[1][1:],
-             MENU_AT_START[2]]
+             MENU_AT_START[2], MENU_AT_START[3]]
 
 KEEP = b"an earlier palette.dat, to be left alone"
 
