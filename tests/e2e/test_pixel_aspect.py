@@ -7,11 +7,11 @@ import subprocess
 
 import pytest
 
-from harness.checks import check
+from harness.checks import E2EFailure, check, wait_for
 from harness.driver import (MENU_POPUP_CLASS, VK_DOWN, VK_NEXT, VK_PRIOR, VK_RIGHT, VK_SPACE,
                             WM_CANCELMODE)
 from harness.oracle import converted_picture
-from harness.viewer import CMD_PIXEL_ASPECT, MENU_AT_START
+from harness.viewer import CMD_PIXEL_ASPECT, MENU_AT_START, MENU_ATTEMPTS
 from harness.wine import windows_path
 from ilbm_writer import ilbm
 from sample_pictures import palette_rgb
@@ -46,21 +46,23 @@ def check_shown(viewer, shown, zoom, what):
 
 def choose_view_item(viewer):
     """Clicks the View title, then the one item of its popup, as a user does."""
-    items, y = viewer.menu_bar_items()
-    check(len(items) == len(MENU_AT_START), f"menu bar titles at x {items}")
-    viewer.settle()
-    for attempt in range(5):
+    def whole_bar():
+        items, bar_y = viewer.menu_bar_items()
+        return (items, bar_y) if len(items) == len(MENU_AT_START) else None
+    items, y = wait_for(whole_bar, f"the menu bar's {len(MENU_AT_START)} titles")
+    for attempt in range(MENU_ATTEMPTS):
+        # A click that the X server or Wine loses opens nothing: click again.
         subprocess.run(["xdotool", "mousemove", str(items[VIEW_MENU]), str(y), "click", "1"],
-                env=viewer.env, check=True)
+                       env=viewer.env, check=True)
         ok, popup = viewer.driver.ask("find", MENU_POPUP_CLASS, "*", 10000 * (attempt + 1))
         if ok:
             break
         viewer.driver.cmd("send", viewer.hwnd, WM_CANCELMODE)
     else:
-        raise AssertionError("no View popup")
+        raise E2EFailure(f"no View popup after {MENU_ATTEMPTS} clicks")
     left, top, width, height = viewer.window_rect(popup)
-    subprocess.run(["xdotool", "mousemove", str(left + width // 2), str(top + height // 2), "click", "1"],
-            env=viewer.env, check=True)
+    subprocess.run(["xdotool", "mousemove", str(left + width // 2), str(top + height // 2),
+                    "click", "1"], env=viewer.env, check=True)
     viewer.wait_gone(popup, "the View popup")
 
 
