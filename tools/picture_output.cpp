@@ -33,6 +33,7 @@ PictureOutput::PictureOutput(const std::string& outputPath, OutputFormat outputF
 
 PictureOutput::~PictureOutput()
 {
+    delete[] scaledRow;
     dropEncoder();
     stream.stop();
     file.discard();
@@ -93,7 +94,12 @@ void PictureOutput::startPicture(const BitmapHeader& decodedHeader)
         return;
     }
     if (factors.x != 1 || factors.y != 1) {
-        scaledRow.assign(3u * static_cast<size_t>(header.width), 0);
+        delete[] scaledRow;
+        scaledRow = new (std::nothrow) unsigned char[3u * static_cast<size_t>(header.width)];
+        if (scaledRow == nullptr) {
+            systemError = ENOMEM;
+            return;
+        }
     }
     encoder->startPicture(header);
 }
@@ -112,7 +118,7 @@ void PictureOutput::takeRow(const unsigned char* row)
         encoder->takeRow(row);
         return;
     }
-    unsigned char* out = scaledRow.data();
+    unsigned char* out = scaledRow;
     for (uint32_t at = 0; at < sourceRowBytes; at += 3) {
         for (uint32_t copy = 0; copy < factors.x; ++copy, out += 3) {
             out[0] = row[at];
@@ -120,7 +126,7 @@ void PictureOutput::takeRow(const unsigned char* row)
             out[2] = row[at + 2];
         }
     }
-    for (uint32_t copy = 0; copy < factors.y && writable(); ++copy) encoder->takeRow(scaledRow.data());
+    for (uint32_t copy = 0; copy < factors.y && writable(); ++copy) encoder->takeRow(scaledRow);
 }
 
 bool PictureOutput::finish(ConversionFailure& failure)

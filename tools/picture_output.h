@@ -14,7 +14,6 @@
 #include "write_behind.h"
 
 #include <string>
-#include <vector>
 
 class IlbmImage;
 
@@ -51,7 +50,7 @@ private:
     const IlbmImage* aspectRecord = nullptr;
     AspectFactors factors = {1, 1};      // the picture's now: 1:1 unless it is being scaled
     uint32_t sourceRowBytes = 0;         // 3 x the decoded width
-    std::vector<unsigned char> scaledRow;
+    unsigned char* scaledRow = nullptr;  // one scaled row, 3 x the scaled width
     bool created = false;
     bool createFailed = false;
     bool placeFailed = false;
