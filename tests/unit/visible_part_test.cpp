@@ -9,6 +9,17 @@
 
 namespace {
 
+// Every field of a visible part, each failure naming the one that differs.
+void expectPart(const VisiblePart& got, const VisiblePart& expected)
+{
+    EXPECT_EQ(got.originX, expected.originX);
+    EXPECT_EQ(got.originY, expected.originY);
+    EXPECT_EQ(got.firstColumn, expected.firstColumn);
+    EXPECT_EQ(got.firstRow, expected.firstRow);
+    EXPECT_EQ(got.columns, expected.columns);
+    EXPECT_EQ(got.rows, expected.rows);
+}
+
 TEST(VisiblePart, WorkedCases)
 {
     struct Case {
@@ -47,12 +58,7 @@ TEST(VisiblePart, WorkedCases)
         SCOPED_TRACE(c.name);
         const VisiblePart got = visiblePart(c.pictureX, c.pictureY, c.clientWidth, c.clientHeight,
                                             c.pictureWidth, c.pictureHeight, c.zoom);
-        EXPECT_EQ(got.originX, c.expected.originX);
-        EXPECT_EQ(got.originY, c.expected.originY);
-        EXPECT_EQ(got.firstColumn, c.expected.firstColumn);
-        EXPECT_EQ(got.firstRow, c.expected.firstRow);
-        EXPECT_EQ(got.columns, c.expected.columns);
-        EXPECT_EQ(got.rows, c.expected.rows);
+        expectPart(got, c.expected);
     }
 }
 
@@ -79,12 +85,7 @@ TEST(VisiblePart, ZoomPerAxis)
         SCOPED_TRACE(c.name);
         const VisiblePart got = visiblePart(c.pictureX, c.pictureY, c.clientWidth, c.clientHeight,
                                             c.pictureWidth, c.pictureHeight, c.columnZoom, c.rowZoom);
-        EXPECT_EQ(got.originX, c.expected.originX);
-        EXPECT_EQ(got.originY, c.expected.originY);
-        EXPECT_EQ(got.firstColumn, c.expected.firstColumn);
-        EXPECT_EQ(got.firstRow, c.expected.firstRow);
-        EXPECT_EQ(got.columns, c.expected.columns);
-        EXPECT_EQ(got.rows, c.expected.rows);
+        expectPart(got, c.expected);
     }
 }
 
