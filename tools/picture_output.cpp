@@ -93,7 +93,7 @@ void PictureOutput::startPicture(const BitmapHeader& decodedHeader)
         systemError = ENOMEM;
         return;
     }
-    if (factors.x != 1 || factors.y != 1) {
+    if (scaling()) {
         delete[] scaledRow;
         scaledRow = new (std::nothrow) unsigned char[3u * static_cast<size_t>(header.width)];
         if (scaledRow == nullptr) {
@@ -107,14 +107,14 @@ void PictureOutput::startPicture(const BitmapHeader& decodedHeader)
 unsigned char* PictureOutput::rowSpace(size_t bytes)
 {
     // A scaled row is built apart, so the decoded one goes into the walk's own row.
-    if (factors.x != 1 || factors.y != 1) return nullptr;
+    if (scaling()) return nullptr;
     return encoder != nullptr && writable() ? encoder->rowSpace(bytes) : nullptr;
 }
 
 void PictureOutput::takeRow(const unsigned char* row)
 {
     if (encoder == nullptr || !writable()) return;
-    if (factors.x == 1 && factors.y == 1) {
+    if (!scaling()) {
         encoder->takeRow(row);
         return;
     }

@@ -49,6 +49,7 @@ private:
     EncodingSink* encoder = nullptr;
     const IlbmImage* aspectRecord = nullptr;
     AspectFactors factors = {1, 1};      // the picture's now: 1:1 unless it is being scaled
+    bool scaling() const { return factors.x != 1 || factors.y != 1; }
     uint32_t sourceRowBytes = 0;         // 3 x the decoded width
     unsigned char* scaledRow = nullptr;  // one scaled row, 3 x the scaled width
     bool created = false;
