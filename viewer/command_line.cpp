@@ -41,30 +41,52 @@ const Char* skipArgument(const Char* commandLine)
     return quoted && *rest == '"' ? rest + 1 : rest;
 }
 
+// Whether the argument is exactly name.
 template <typename Char>
-bool isAspectSwitch(const Char* argument, size_t length)
+bool isSwitch(const Char* argument, size_t length, const char* name)
 {
-    const char* const name = "--aspect";
-    for (size_t i = 0; i < length; ++i) {
+    size_t i = 0;
+    for (; i < length; ++i) {
         if (name[i] == '\0' || argument[i] != static_cast<Char>(name[i])) {
             return false;
         }
     }
-    return length == 8;
+    return name[i] == '\0';
+}
+
+// The switch an argument names, or null: each sets one mode of the viewer on at start.
+template <typename Char>
+bool* switchNamed(const Char* argument, size_t length, ViewerSwitches& switches)
+{
+    const struct {
+        const char* name;
+        bool ViewerSwitches::*mode;
+    } table[] = {
+        {"--aspect", &ViewerSwitches::aspect},
+        {"--cycle", &ViewerSwitches::cycle},
+        {"--extended", &ViewerSwitches::extended},
+    };
+    for (const auto& entry : table) {
+        if (isSwitch(argument, length, entry.name)) {
+            return &(switches.*entry.mode);
+        }
+    }
+    return nullptr;
 }
 
 template <typename Char>
-const Char* skipSwitches(const Char* arguments, bool& aspect)
+const Char* skipSwitches(const Char* arguments, ViewerSwitches& switches)
 {
     const Char* rest = arguments;
     while (rest != nullptr) {
         size_t length = 0;
         bool quoted = false;
         const Char* argument = firstArgument(rest, length, quoted);
-        if (quoted || !isAspectSwitch(argument, length)) {
+        bool* mode = quoted ? nullptr : switchNamed(argument, length, switches);
+        if (mode == nullptr) {
             break;
         }
-        aspect = true;
+        *mode = true;
         rest = argument + length;
     }
     return rest;
@@ -105,14 +127,14 @@ const wchar_t* skipFirstArgument(const wchar_t* commandLine)
     return skipArgument(commandLine);
 }
 
-const char* skipViewerSwitches(const char* arguments, bool& aspect)
+const char* skipViewerSwitches(const char* arguments, ViewerSwitches& switches)
 {
-    return skipSwitches(arguments, aspect);
+    return skipSwitches(arguments, switches);
 }
 
-const wchar_t* skipViewerSwitches(const wchar_t* arguments, bool& aspect)
+const wchar_t* skipViewerSwitches(const wchar_t* arguments, ViewerSwitches& switches)
 {
-    return skipSwitches(arguments, aspect);
+    return skipSwitches(arguments, switches);
 }
 
 bool firstCommandLinePath(const char* commandLine, char* path, size_t pathSize)

@@ -10,11 +10,18 @@
 const char* skipFirstArgument(const char* commandLine);
 const wchar_t* skipFirstArgument(const wchar_t* commandLine);
 
-// The text after the switches that lead the arguments (the text after the program's name):
-// "--aspect", unquoted, sets aspect (the pixel aspect on at start). Anything else, quoted "--aspect"
-// included, ends them and is left for firstCommandLinePath; null stays null.
-const char* skipViewerSwitches(const char* arguments, bool& aspect);
-const wchar_t* skipViewerSwitches(const wchar_t* arguments, bool& aspect);
+// The modes the switches before the path turn on at start, every one off without its switch.
+struct ViewerSwitches {
+    bool aspect = false;    // --aspect: View > "Amiga Pixel Aspect"
+    bool cycle = false;     // --cycle: View > "Colour Cycling"
+    bool extended = false;  // --extended: View > "Extended Amiga Pictures"
+};
+
+// The text after the switches that lead the arguments (the text after the program's name): each
+// switch, unquoted, sets its mode in switches. Anything else, a quoted switch included, ends them
+// and is left for firstCommandLinePath; null stays null.
+const char* skipViewerSwitches(const char* arguments, ViewerSwitches& switches);
+const wchar_t* skipViewerSwitches(const wchar_t* arguments, ViewerSwitches& switches);
 
 // Copies the first argument of commandLine (the text after the program's name) into path, a
 // buffer of pathSize characters; a buffer one longer than the text always holds it. An argument in

@@ -17,9 +17,9 @@ namespace {
 // Windows can: a buffer as long as the line always has room for it.
 void openCommandLinePicture()
 {
-    bool aspect = false;
-    const wchar_t* arguments = skipViewerSwitches(skipFirstArgument(GetCommandLineW()), aspect);
-    if (aspect) {
+    ViewerSwitches switches;
+    const wchar_t* arguments = skipViewerSwitches(skipFirstArgument(GetCommandLineW()), switches);
+    if (switches.aspect) {
         setPixelAspect(glWindow.hWnd, true);
     }
     if (arguments == nullptr) {

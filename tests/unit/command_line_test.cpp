@@ -98,40 +98,49 @@ TEST(CommandLine, WideNamesOfAnyLength)
 
 }  // namespace
 
-// "--aspect" before the path turns the pixel aspect on; the path is then found after it as ever.
-TEST(CommandLine, AspectSwitch)
+// The mode switches before the path turn their modes on; the path is then found after them as ever.
+TEST(CommandLine, ModeSwitches)
 {
     struct Case {
         const char* name;
         const char* arguments;
         bool aspect;
+        bool cycle;
+        bool extended;
         const char* path;
     };
     const Case cases[] = {
-        {"no switch", " pic.iff", false, "pic.iff"},
-        {"switch then path", " --aspect pic.iff", true, "pic.iff"},
-        {"switch then quoted path", " --aspect \"a b.iff\"", true, "a b.iff"},
-        {"switch twice", "--aspect\t--aspect pic.iff", true, "pic.iff"},
-        {"switch alone", " --aspect", true, ""},
-        {"quoted switch is a path", " \"--aspect\" pic.iff", false, "--aspect"},
-        {"longer word is a path", " --aspects pic.iff", false, "--aspects"},
-        {"shorter word is a path", " --aspec pic.iff", false, "--aspec"},
-        {"switch after the path is ignored", " pic.iff --aspect", false, "pic.iff"},
-        {"nothing", "", false, ""},
+        {"no switch", " pic.iff", false, false, false, "pic.iff"},
+        {"switch then path", " --aspect pic.iff", true, false, false, "pic.iff"},
+        {"switch then quoted path", " --aspect \"a b.iff\"", true, false, false, "a b.iff"},
+        {"switch twice", "--aspect\t--aspect pic.iff", true, false, false, "pic.iff"},
+        {"switch alone", " --aspect", true, false, false, ""},
+        {"every switch", " --extended --cycle --aspect pic.iff", true, true, true, "pic.iff"},
+        {"extended alone", " --extended pic.iff", false, false, true, "pic.iff"},
+        {"cycle alone", " --cycle pic.iff", false, true, false, "pic.iff"},
+        {"quoted switch is a path", " \"--aspect\" pic.iff", false, false, false, "--aspect"},
+        {"quoted switch ends the switches", " --cycle \"--extended\"", false, true, false, "--extended"},
+        {"longer word is a path", " --aspects pic.iff", false, false, false, "--aspects"},
+        {"shorter word is a path", " --aspec pic.iff", false, false, false, "--aspec"},
+        {"prefix of another switch", " --ext pic.iff", false, false, false, "--ext"},
+        {"switch after the path is ignored", " pic.iff --aspect", false, false, false, "pic.iff"},
+        {"nothing", "", false, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        bool aspect = false;
-        const char* rest = skipViewerSwitches(c.arguments, aspect);
-        EXPECT_EQ(aspect, c.aspect);
+        ViewerSwitches switches;
+        const char* rest = skipViewerSwitches(c.arguments, switches);
+        EXPECT_EQ(switches.aspect, c.aspect);
+        EXPECT_EQ(switches.cycle, c.cycle);
+        EXPECT_EQ(switches.extended, c.extended);
         char path[64];
         firstCommandLinePath(rest, path, sizeof path);
         EXPECT_EQ(std::string(path), c.path);
     }
-    bool aspect = false;
-    EXPECT_EQ(skipViewerSwitches(static_cast<const char*>(nullptr), aspect), nullptr);
-    EXPECT_FALSE(aspect);
-    const wchar_t* wideRest = skipViewerSwitches(L" --aspect \x5199\x771F.iff", aspect);
-    EXPECT_TRUE(aspect);
+    ViewerSwitches switches;
+    EXPECT_EQ(skipViewerSwitches(static_cast<const char*>(nullptr), switches), nullptr);
+    EXPECT_FALSE(switches.aspect);
+    const wchar_t* wideRest = skipViewerSwitches(L" --aspect \x5199\x771F.iff", switches);
+    EXPECT_TRUE(switches.aspect);
     EXPECT_EQ(std::wstring(wideRest), L" \x5199\x771F.iff");
 }
