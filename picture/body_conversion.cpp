@@ -6,51 +6,64 @@
 #include "body_reading.h"
 #include "deep_table.h"
 #include "decoder_messages.h"
+#include "extended_plan.h"
 #include "ilbm_image.h"
+#include "line_palettes.h"
 #include "picture_decoding.h"
 #include "picture_sink.h"
 #include "row_converter.h"
+#include "row_loop.h"
 
 #include <cstring>
 
 namespace {
 
 // Source rows, top row first: views into the body held in bodyData (rows it does not fully hold
-// read as zero bits), or rows read from the file one at a time into a row of their own.
-class SourceRows {
+// read as zero bits).
+class HeldRows : public RowSource {
 public:
-    SourceRows(const ConversionPlan& conversion, const unsigned char* heldBody, size_t heldBytes)
+    HeldRows(const ConversionPlan& conversion, const unsigned char* heldBody, size_t heldBytes)
         : plan(conversion), body(heldBody), bodyBytes(heldBytes)
     {
     }
-    SourceRows(const ConversionPlan& conversion, BodyReader& bodyReader, unsigned char* ownRow)
-        : plan(conversion), reader(&bodyReader), row(ownRow)
-    {
-    }
 
-    bool next(const unsigned char*& source, uint64_t& bytes)
+    bool next(const unsigned char*& source, uint64_t& bytes) override
     {
-        if (reader != nullptr) {
-            source = row;
-            return reader->readRows(row, 1, plan.sourceRowBytes + BYTE_RUN1_SLACK, bytes);
-        }
         const uint64_t start = rowsDone++ * plan.sourceRowBytes;
         const bool inBody = start < bodyBytes;
         source = body + (inBody ? start : 0);
         bytes = inBody ? bodyBytes - start : 0;
         return true;
     }
-
-    // What is left of a streamed BODY; a held one was read whole before the first row.
-    bool finish() { return reader == nullptr || reader->finish(nullptr); }
+    // The body was read whole before the first row.
+    bool finish() override { return true; }
 
 private:
     const ConversionPlan& plan;
-    const unsigned char* body = nullptr;
-    uint64_t bodyBytes = 0;
+    const unsigned char* body;
+    uint64_t bodyBytes;
     uint64_t rowsDone = 0;
-    BodyReader* reader = nullptr;
-    unsigned char* row = nullptr;
+};
+
+// Source rows read from the file one at a time into a row of their own.
+class ReadRows : public RowSource {
+public:
+    ReadRows(const ConversionPlan& conversion, BodyReader& bodyReader, unsigned char* ownRow)
+        : plan(conversion), reader(bodyReader), row(ownRow)
+    {
+    }
+
+    bool next(const unsigned char*& source, uint64_t& bytes) override
+    {
+        source = row;
+        return reader.readRows(row, 1, plan.sourceRowBytes + BYTE_RUN1_SLACK, bytes);
+    }
+    bool finish() override { return reader.finish(nullptr); }
+
+private:
+    const ConversionPlan& plan;
+    BodyReader& reader;
+    unsigned char* row;
 };
 
 // Where the converted rows go: the held picture, bottom row first in a buffer of its own that
@@ -62,7 +75,11 @@ public:
         : image(record), plan(conversion), sink(streamSink), row(ownRow)
     {
     }
-    ~PictureRows() { image.host().freeBuffer(picture); }
+    ~PictureRows()
+    {
+        image.host().freeBuffer(picture);
+        image.host().freeBuffer(alphaRow);
+    }
     PictureRows(const PictureRows&) = delete;
     PictureRows& operator=(const PictureRows&) = delete;
 
@@ -76,12 +93,26 @@ public:
         picture = image.host().allocateBuffer(plan.rgbSize);
         return picture != nullptr;
     }
-    void start()
+    // A sink that asks for transparency gets it when the picture carries any; false when its row
+    // cannot be had.
+    bool start()
     {
-        if (sink != nullptr) {
-            sink->startPicture(plan.header);
+        if (sink == nullptr) {
+            return true;
         }
+        sink->startPicture(plan.header);
+        if (plan.alpha == AlphaSource::None || !sink->takesAlpha()) {
+            return true;
+        }
+        alphaRow = image.host().allocateClearedBuffer(plan.width);
+        if (alphaRow == nullptr) {
+            return false;
+        }
+        sink->startAlpha();
+        return true;
     }
+    // Where the row converter writes the row's transparency, or null when nobody takes it.
+    unsigned char* alphaSpace() { return alphaRow; }
     unsigned char* space()
     {
         const size_t stride = static_cast<size_t>(plan.rgbStride);
@@ -95,6 +126,9 @@ public:
     {
         ++rowsDone;
         if (sink != nullptr) {
+            if (alphaRow != nullptr) {
+                sink->takeAlphaRow(alphaRow);
+            }
             sink->takeRow(converted);
         }
     }
@@ -122,20 +156,21 @@ private:
     PictureSink* sink;
     unsigned char* row;
     unsigned char* picture = nullptr;
+    unsigned char* alphaRow = nullptr;
     uint64_t rowsDone = 0;
 };
 
 // The one row loop. Every source row is read, and converted when the picture can be had; rows no
-// source row reaches are black. The boxes come as the held readers and conversion show them: the
-// body's reading, then the deep table's allocation, then the picture's.
-bool convertRows(IlbmImage& image, const ConversionPlan& plan, SourceRows& source, PictureRows& picture)
+// source row reaches are black (and clear). The boxes come as the held readers and conversion
+// show them: the body's reading, then the deep table's allocation, then the picture's.
+bool convertRows(IlbmImage& image, ConversionPlan& plan, RowSource& source, PictureRows& picture)
 {
     DecoderHost& host = image.host();
     RowConverter converter(host);
-    const bool converting = picture.reserve() && converter.start(plan);
-    if (converting) {
-        picture.start();
-    }
+    LinePalettes linePalettes(host);
+    const bool paletteChanges = image.extendedReading && linePalettes.prepare(image, plan);
+    unsigned char rowColourMap[PALETTE_ENTRIES * 3];
+    const bool converting = picture.reserve() && converter.start(plan) && picture.start();
     for (uint64_t y = 0; y < plan.rowCount; ++y) {
         const unsigned char* row;
         uint64_t bytes;
@@ -143,15 +178,18 @@ bool convertRows(IlbmImage& image, const ConversionPlan& plan, SourceRows& sourc
             return false;
         }
         if (converting) {
+            if (paletteChanges && linePalettes.paletteOfRow(static_cast<uint32_t>(y), rowColourMap)) {
+                plan.refillPalette(rowColourMap, PALETTE_ENTRIES);
+            }
             unsigned char* out = picture.space();
-            converter.convertRow(row, bytes, out);
+            converter.convertRow(row, bytes, out, picture.alphaSpace());
             picture.take(out);
         }
     }
     if (!source.finish()) {
         return false;
     }
-    if (plan.bitplanes == DEEP_PLANES && !allocateDeepTable(image)) {
+    if (plan.bitplanes == DEEP_PLANES && plan.route == RowRoute::Deep && !allocateDeepTable(image)) {
         return false;
     }
     if (!converting) {
@@ -160,6 +198,9 @@ bool convertRows(IlbmImage& image, const ConversionPlan& plan, SourceRows& sourc
     for (uint64_t y = plan.rowCount; y < plan.height; ++y) {
         unsigned char* out = picture.space();
         std::memset(out, 0, static_cast<size_t>(plan.rgbStride));
+        if (unsigned char* alpha = picture.alphaSpace()) {
+            std::memset(alpha, 0, plan.width);
+        }
         picture.take(out);
     }
     picture.complete();
@@ -204,6 +245,16 @@ const char* bodyAllocationMessage(const ConversionPlan& plan)
 void preparePlan(ConversionPlan& plan, const IlbmImage& image, uint32_t bodyLength)
 {
     plan.prepare(image, image.viewMode, image.colourMap, image.coloursHeld(), bodyLength);
+    if (image.extendedReading) {
+        extendPlan(plan, image, bodyLength);
+    }
+}
+
+bool convertSourceRows(IlbmImage& image, ConversionPlan& plan, RowSource& source, PictureSink* sink,
+                       unsigned char* rowOfOwn)
+{
+    PictureRows picture(image, plan, sink, rowOfOwn);
+    return convertRows(image, plan, source, picture);
 }
 
 bool readBody(IlbmImage& image, uint32_t chunkLength, FileReader& file)
@@ -226,9 +277,8 @@ bool convertToRgb(IlbmImage& image, uint32_t bodyLength, uint32_t)
 {
     ConversionPlan plan;
     preparePlan(plan, image, bodyLength);
-    SourceRows source(plan, image.bodyData, image.bodySize);
-    PictureRows picture(image, plan, nullptr, nullptr);
-    return convertRows(image, plan, source, picture);
+    HeldRows source(plan, image.bodyData, image.bodySize);
+    return convertSourceRows(image, plan, source, nullptr, nullptr);
 }
 
 bool streamBody(IlbmImage& image, uint32_t chunkLength, FileReader& file, PictureSink& sink)
@@ -242,7 +292,6 @@ bool streamBody(IlbmImage& image, uint32_t chunkLength, FileReader& file, Pictur
         return host.fail(bodyAllocationMessage(plan));
     }
     BodyReader reader(plan, chunkLength, file);
-    SourceRows source(plan, reader, rows.source);
-    PictureRows picture(image, plan, &sink, rows.rgb);
-    return convertRows(image, plan, source, picture);
+    ReadRows source(plan, reader, rows.source);
+    return convertSourceRows(image, plan, source, &sink, rows.rgb);
 }

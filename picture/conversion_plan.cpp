@@ -75,11 +75,37 @@ void ConversionPlan::prepare(const BitmapHeader& bitmapHeader, int32_t pictureVi
         route = RowRoute::PlaneByPlane;
     }
 
-    fillPalette(route == RowRoute::Deep ? nullptr : colourMap, colourEntries, palette);
+    alpha = AlphaSource::None;
+    if (header.masking == MASKING_HAS_MASK) {
+        alpha = AlphaSource::MaskPlane;
+    } else if (header.masking == MASKING_TRANSPARENT_COLOUR && bitplanes <= 8 && header.transColour < (1u << bitplanes)) {
+        alpha = AlphaSource::TransparentColour;
+    }
+    form = PictureForm::Ilbm;
+    channelBits = 0;
+    channelAlpha = false;
+    wideColourMap = nullptr;
+    wideEntries = 0;
+    scratchBytes = 0;
+
+    refillPalette(route == RowRoute::Deep ? nullptr : colourMap, colourEntries);
+}
+
+void ConversionPlan::refillPalette(const unsigned char* colourMap, uint32_t colourEntries)
+{
+    const bool ham = viewMode == VIEWMODE_HAM6 || viewMode == VIEWMODE_HAM8;
+    fillPalette(colourMap, colourEntries, palette);
     if (ham) {
         fillHamEntries(viewMode, palette, hamEntries);
     }
     switch (route) {
+    case RowRoute::Chunky:
+        if (ham) {
+            fillHamTables(viewMode, hamEntries, hamKept, hamChanged);
+        } else {
+            fillColourTable(viewMode, palette, colours);
+        }
+        break;
     case RowRoute::HamTable:
         fillHamTables(viewMode, hamEntries, hamKept, hamChanged);
         break;
@@ -93,7 +119,7 @@ void ConversionPlan::prepare(const BitmapHeader& bitmapHeader, int32_t pictureVi
             controlShift[p] = shiftOf(role.controlWeight);
         }
         break;
-    case RowRoute::Deep:
+    default:
         break;
     }
 }

@@ -3,6 +3,7 @@
 // tables), so that a row is converted from the plan and the row's bytes alone.
 #pragma once
 
+#include "extended_chunks.h"
 #include "ilbm_format.h"
 #include "pixel_rules.h"
 
@@ -14,6 +15,19 @@ enum class RowRoute {
     HamTable,      // HAM of at most 8 planes: the HAM step looked up by the pixel's plane bits
     ColourTable,   // palette or EHB of at most 8 planes: the finished colour looked up the same way
     PlaneByPlane,  // any other depth: index and control summed plane by plane, then the word writers
+    // The extended reading's routes (extended_plan.cpp picks them):
+    Chunky,        // FORM PBM: a byte per pixel holds its plane bits, through the ColourTable or HAM tables
+    DeepChannels,  // ILBM of 3n planes, n bits a channel, or 32 and 64 planes with alpha
+    WideIndex,     // ILBM of 9 to 16 planes with a full colour map: the plane bits index it
+    Pixels,        // RGB8, RGBN, DEEP: the source row is each pixel's red, green, blue and alpha bytes
+};
+
+// Where a pixel's transparency comes from, for a sink that asks for it.
+enum class AlphaSource {
+    None,               // opaque
+    MaskPlane,          // masking 1: the plane row behind the row's bitplanes, 1 opaque
+    TransparentColour,  // masking 2: the pixel's plane bits equal the header's transparent colour
+    Channel,            // the route's own alpha: alpha planes, a DEEP alpha element, the genlock bit
 };
 
 constexpr unsigned char NO_SHIFT = 0xFF;
@@ -43,9 +57,21 @@ struct ConversionPlan {
     unsigned char indexShift[256];            // PlaneByPlane: where each plane's bit enters the
     unsigned char controlShift[256];          // index and the control value, or NO_SHIFT
 
+    AlphaSource alpha;
+    // The extended reading's: the form, and what its routes need besides the above.
+    PictureForm form;
+    uint32_t channelBits;                 // DeepChannels: bits a channel (planes a channel)
+    bool channelAlpha;                    // DeepChannels: a fourth channel of alpha planes follows
+    const unsigned char* wideColourMap;   // WideIndex: the record's colour map, wideEntries entries
+    uint32_t wideEntries;
+    uint64_t scratchBytes;                // more working memory a route asks of the row converter
+
     // Works the plan out for a BODY whose chunk header gives bodyLength bytes (what a plain body
     // holds; a packed one always unpacks to height rows), from the header, the viewMode and the
     // colourEntries entries of colourMap (none when it is null) read before it.
     void prepare(const BitmapHeader& bitmapHeader, int32_t viewMode, const unsigned char* colourMap,
                  uint32_t colourEntries, uint32_t bodyLength);
+    // The palette and the lookup tables again, from another colour map of colourEntries entries
+    // (a row of a picture whose palette changes from line to line); sizes and route stay.
+    void refillPalette(const unsigned char* colourMap, uint32_t colourEntries);
 };

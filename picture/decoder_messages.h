@@ -34,6 +34,9 @@ constexpr char MESSAGE_LITERAL_BYTE_UNREADABLE[] = "Unable to read a RAW byte in
 constexpr char MESSAGE_REPEAT_BYTE_UNREADABLE[] = "Unable to read an RLE byte into pack_buffer!";
 constexpr char MESSAGE_RGB_ALLOCATION[] = "Couldn't allocate RAM for the 24-bit IFF image data!";
 
+// The extended reading's forms and chunks.
+constexpr char MESSAGE_LINE_PALETTE_UNREADABLE[] = "Unable to read the IFF file's line palette data!";
+
 // The palette export.
 constexpr char MESSAGE_EXPORT_REFUSED[] = "Only ILBM palettes with 16 colours can be exported!";
 constexpr char MESSAGE_EXPORT_OPEN_FAILED[] = "Failed to open or create the output file!";

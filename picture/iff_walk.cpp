@@ -3,6 +3,7 @@
 #include "ilbm_image.h"
 
 #include "decoder_messages.h"
+#include "extended_forms.h"
 #include "file_reader.h"
 #include "picture_decoding.h"
 #include "picture_streaming.h"
@@ -124,7 +125,8 @@ bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSi
         return host.fail(MESSAGE_FORM_TYPE_UNREADABLE);
     }
     const FourCharacterText formType(bytes);
-    if (!formType.is("ILBM")) {
+    PictureForm form = PictureForm::Ilbm;
+    if (!formType.is("ILBM") && !(image.extendedReading && extendedFormOf(formType.text, form))) {
         const std::string text =
             std::string(MESSAGE_OTHER_FORM_TYPE_BEFORE) + formType.text + MESSAGE_OTHER_FORM_TYPE_AFTER;
         const std::string caption = std::string(CAPTION_OTHER_FORM_TYPE) + formType.text;
@@ -133,6 +135,10 @@ bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSi
     }
     host.trace("IFF Form Type = ", formType.text);
     host.traceEmptyLine();
+    if (image.extendedReading) {
+        image.extended.release(host);
+        image.extended.form = form;
+    }
 
     bool padFlag = false;
     uint64_t position = file.position();
@@ -153,7 +159,12 @@ bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSi
         checkOddLength(host, chunkLength, padFlag);
 
         bool ok;
-        if (chunkId.is("BMHD")) {
+        bool extendedChunk = false;
+        if (image.extendedReading) {
+            ok = readExtendedChunk(image, chunkId.text, chunkLength, file, sink, extendedChunk);
+        }
+        if (extendedChunk) {
+        } else if (chunkId.is("BMHD")) {
             ok = readBitmapHeader(image, file);
         } else if (chunkId.is("CMAP")) {
             ok = readColourMap(image, chunkLength, file);

@@ -19,6 +19,7 @@ constexpr uint32_t CAMG_EXTRA_HALF_BRITE = 0x80;
 // The header's values that change how a BODY is read.
 constexpr uint32_t COMPRESSION_BYTE_RUN1 = 1;  // every other value: stored plain
 constexpr uint32_t MASKING_HAS_MASK = 1;       // a mask plane row behind each row's bitplanes
+constexpr uint32_t MASKING_TRANSPARENT_COLOUR = 2;  // pixels of the header's transparentColor are clear
 // A picture of this many planes carries its colours itself, eight planes each for red, green, blue.
 constexpr uint32_t DEEP_PLANES = 24;
 // A plane row is made of big-endian 16-bit words, pixel j of a word in its bit 15 - j.

@@ -52,6 +52,7 @@ bool IlbmImage::release()
     camgMode = 0;
     headerRead = false;
     pictureOfItsOwn = false;
+    extended.release(*decoderHost);
     return true;
 }
 

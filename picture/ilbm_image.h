@@ -5,6 +5,7 @@
 #pragma once
 
 #include "decoder_host.h"
+#include "extended_chunks.h"
 #include "ilbm_format.h"
 
 #include <cstddef>
@@ -38,6 +39,13 @@ public:
     // set then), held in rgbData or handed to a sink: a BODY ahead of its own file's header is
     // converted with whatever header fields the record held.
     bool pictureOfItsOwn;
+    // Every Amiga picture form and chunk is read (the viewer's View > "Extended Amiga Pictures",
+    // the converter's --extended): FORM PBM, ACBM, RGB8, RGBN and DEEP, deep ILBMs of any depth,
+    // per-line palettes. Off, only what ILBM reading defines is read, exactly as ever. Set between
+    // loads; release keeps it.
+    bool extendedReading = false;
+    // What the extended reading holds between a file's chunks; released with the record.
+    ExtendedChunks extended;
 
     // Boxes, trace and memory go through host, which must outlive the record (its destructor
     // writes the last trace line).

@@ -17,6 +17,15 @@ public:
     virtual unsigned char* rowSpace(size_t bytes) = 0;
     virtual void takeRow(const unsigned char* row) = 0;
 
+    // Transparency, for a sink that wants it (the converter's --alpha): asked once a picture has
+    // begun. When the picture carries transparency (a mask plane, a transparent colour, alpha planes
+    // or channels), startAlpha follows startPicture, and each row's alpha comes to takeAlphaRow just
+    // before the row itself: header.width bytes, 0 transparent to 255 opaque. Pictures without it
+    // come as ever.
+    virtual bool takesAlpha() const { return false; }
+    virtual void startAlpha() {}
+    virtual void takeAlphaRow(const unsigned char* alpha) { (void)alpha; }
+
 protected:
     ~PictureSink() = default;
 };

@@ -3,6 +3,7 @@
 // through the word writers of the pixel rules for other depths.
 #include "row_converter.h"
 
+#include "extended_rows.h"
 #include "host_byte_order.h"
 #include "ilbm_format.h"
 #include "plane_gathering.h"
@@ -211,9 +212,11 @@ bool RowConverter::start(const ConversionPlan& conversion)
     scratch = nullptr;
     plan = &conversion;
     const uint64_t pixelRowBytes = conversion.planeRowBytes / 2 * PIXELS_PER_WORD;
-    // Three pixel rows (index and control, or red, green and blue) and a zero-padded copy of a
-    // source row that the body does not fully hold.
-    unsigned char* block = memory.allocateBuffer(3 * pixelRowBytes + conversion.imageRowBytes);
+    // Three pixel rows (index and control, or red, green and blue), a route's own working memory
+    // (whole 8-byte words) and a zero-padded copy of a source row that the body does not fully
+    // hold, its mask plane row included.
+    const uint64_t routeBytes = (conversion.scratchBytes + 7) / 8 * 8;
+    unsigned char* block = memory.allocateBuffer(3 * pixelRowBytes + routeBytes + conversion.sourceRowBytes);
     if (block == nullptr) {
         return false;
     }
@@ -222,9 +225,44 @@ bool RowConverter::start(const ConversionPlan& conversion)
     for (size_t r = 0; r < 3; ++r) {
         pixelRows[r] = reinterpret_cast<uint64_t*>(block) + r * pixelWords;
     }
-    paddedSource = block + 3 * static_cast<size_t>(pixelRowBytes);
+    routeScratch = block + 3 * static_cast<size_t>(pixelRowBytes);
+    routeScratchBytes = static_cast<size_t>(conversion.scratchBytes);
+    paddedSource = routeScratch + static_cast<size_t>(routeBytes);
     usedPlaneBytes = (static_cast<size_t>(conversion.width) + 7) / 8;
     return true;
+}
+
+void RowConverter::writeAlpha(const unsigned char* source, const unsigned char* planeBits, unsigned char* alpha) const
+{
+    const ConversionPlan& rule = *plan;
+    switch (rule.alpha) {
+    case AlphaSource::None:
+        std::memset(alpha, 255, rule.width);
+        break;
+    case AlphaSource::MaskPlane: {
+        const unsigned char* mask = source + static_cast<size_t>(rule.imageRowBytes);
+        for (uint32_t x = 0; x < rule.width; ++x) {
+            alpha[x] = (mask[x >> 3] >> (7 - (x & 7)) & 1) != 0 ? 255 : 0;
+        }
+        break;
+    }
+    case AlphaSource::TransparentColour:
+        if (rule.route == RowRoute::WideIndex) {
+            const uint16_t* index = reinterpret_cast<const uint16_t*>(routeScratch + routeScratchBytes / 2);
+            for (uint32_t x = 0; x < rule.width; ++x) {
+                alpha[x] = index[x] == rule.header.transColour ? 0 : 255;
+            }
+        } else if (planeBits != nullptr) {
+            for (uint32_t x = 0; x < rule.width; ++x) {
+                alpha[x] = planeBits[x] == rule.header.transColour ? 0 : 255;
+            }
+        } else {
+            std::memset(alpha, 255, rule.width);
+        }
+        break;
+    case AlphaSource::Channel:
+        break;  // the route wrote it
+    }
 }
 
 const unsigned char* RowConverter::channelRow(unsigned channel) const
@@ -232,18 +270,23 @@ const unsigned char* RowConverter::channelRow(unsigned channel) const
     return reinterpret_cast<const unsigned char*>(pixelRows[channel < 3 ? channel : 2]);
 }
 
-void RowConverter::convertRow(const unsigned char* source, uint64_t held, unsigned char* out)
+void RowConverter::convertRow(const unsigned char* source, uint64_t held, unsigned char* out, unsigned char* alpha)
 {
     const ConversionPlan& rule = *plan;
     const size_t planeBytes = static_cast<size_t>(rule.planeRowBytes);
-    const size_t imageBytes = static_cast<size_t>(rule.imageRowBytes);
-    if (held < imageBytes) {
-        std::memset(paddedSource, 0, imageBytes);
+    // Transparency from the mask plane needs the source row's last plane row too.
+    const bool maskWanted = alpha != nullptr && rule.alpha == AlphaSource::MaskPlane;
+    const size_t neededBytes = static_cast<size_t>(maskWanted ? rule.sourceRowBytes : rule.imageRowBytes);
+    if (held < neededBytes) {
+        std::memset(paddedSource, 0, neededBytes);
         if (held != 0) {
             std::memcpy(paddedSource, source, static_cast<size_t>(held));
         }
         source = paddedSource;
     }
+    // The pixels' plane bits, one byte each, where the route leaves them: for the transparent colour.
+    const unsigned char* planeBitRow = nullptr;
+    const RowScratch routeMemory = {routeScratch, routeScratchBytes};
     switch (rule.route) {
     case RowRoute::Deep: {
         unsigned char* red = reinterpret_cast<unsigned char*>(pixelRows[0]);
@@ -259,12 +302,14 @@ void RowConverter::convertRow(const unsigned char* source, uint64_t held, unsign
         unsigned char* planeBits = reinterpret_cast<unsigned char*>(pixelRows[0]);
         gatherPlanes(source, rule.bitplanes, planeBytes, usedPlaneBytes, planeBits);
         writeHamRow(planeBits, rule.width, rule.hamKept, rule.hamChanged, rowStartColour(rule.palette), out);
+        planeBitRow = planeBits;
         break;
     }
     case RowRoute::ColourTable: {
         unsigned char* planeBits = reinterpret_cast<unsigned char*>(pixelRows[0]);
         gatherPlanes(source, rule.bitplanes, planeBytes, usedPlaneBytes, planeBits);
         writeColourRow(planeBits, rule.width, rule.colours, out);
+        planeBitRow = planeBits;
         break;
     }
     case RowRoute::PlaneByPlane: {
@@ -290,6 +335,22 @@ void RowConverter::convertRow(const unsigned char* source, uint64_t held, unsign
                    out);
         break;
     }
+    case RowRoute::Chunky:
+        writeChunkyRow(rule, source, out);
+        planeBitRow = source;
+        break;
+    case RowRoute::DeepChannels:
+        writeDeepChannelRow(rule, source, usedPlaneBytes, routeMemory, out, alpha);
+        break;
+    case RowRoute::WideIndex:
+        writeWideIndexRow(rule, source, usedPlaneBytes, routeMemory, out);
+        break;
+    case RowRoute::Pixels:
+        writePixelRow(rule, source, out, alpha);
+        break;
+    }
+    if (alpha != nullptr) {
+        writeAlpha(source, planeBitRow, alpha);
     }
     const size_t pixelBytes = 3 * static_cast<size_t>(rule.width);
     std::memset(out + pixelBytes, 0, static_cast<size_t>(rule.rgbStride) - pixelBytes);

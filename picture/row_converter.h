@@ -35,20 +35,25 @@ public:
 
     // Converts one source row, after a successful start. source holds held bytes of it (held may
     // be 0, or more than the row; bytes the row lacks read as zero bits). Writes plan.rgbStride
-    // bytes at out: the row's pixels as red, green, blue, then the row pad as zeros. Rows are
-    // independent of one another.
-    void convertRow(const unsigned char* source, uint64_t held, unsigned char* out);
+    // bytes at out: the row's pixels as red, green, blue, then the row pad as zeros; and, with
+    // alpha not null, plan.width bytes of the row's transparency there (255 where the plan's
+    // picture has none). Rows are independent of one another.
+    void convertRow(const unsigned char* source, uint64_t held, unsigned char* out, unsigned char* alpha = nullptr);
 
     // After a row of a 24-plane picture: that row's red, green or blue bytes (channel 0, 1 or 2),
     // one per pixel, in whole 16-pixel words.
     const unsigned char* channelRow(unsigned channel) const;
 
 private:
+    void writeAlpha(const unsigned char* source, const unsigned char* planeBits, unsigned char* alpha) const;
+
     DecoderHost& memory;
     const ConversionPlan* plan = nullptr;
     unsigned char* scratch = nullptr;
     uint64_t* pixelRows[3] = {nullptr, nullptr, nullptr};  // index, control (or red, green, blue)
     unsigned char* paddedSource = nullptr;
+    unsigned char* routeScratch = nullptr;  // plan.scratchBytes for the extended routes
+    size_t routeScratchBytes = 0;
     size_t pixelWords = 0;      // 8-byte words per pixel row: one byte per pixel of whole 16-pixel words
     size_t usedPlaneBytes = 0;  // plane bytes that hold pixels of the row
 };

@@ -45,6 +45,10 @@ const char* const USAGE =
     "  -j N          convert N files at a time (default: the number of cores)\n"
     "  --aspect      repeat each pixel as the Amiga's pixel aspect asks: twice across for\n"
     "                44:22, twice down for 22:44, four times down for super-hires (no pHYs then)\n"
+    "  --extended    read every Amiga picture form: PBM, ACBM, RGB8, RGBN, DEEP, ILBMs of any\n"
+    "                depth, per-line palettes (PCHG, SHAM, CTBL, BEAM); without it, ILBM only\n"
+    "  --alpha       PNG output with an alpha channel from the picture's mask plane, transparent\n"
+    "                colour or own alpha (pictures without any stay RGB)\n"
     "  --trace       the decoder's trace on standard error (in a batch each file's whole, in order)\n"
     "  -q, --quiet   no trace (the default)\n"
     "  -h, --help    print this text\n"
@@ -68,6 +72,8 @@ struct CommandLine {
     bool trace = false;  // the last of --trace and -q decides
     bool formatGiven = false;
     bool aspect = false;
+    bool extended = false;
+    bool alpha = false;
     std::string outputFolder;
     bool folderGiven = false;
     OutputFormat format = OutputFormat::Ppm;
@@ -114,8 +120,8 @@ bool parse(const std::vector<std::string>& arguments, CommandLine& line, std::st
             optionsEnded = true;
             continue;
         }
-        if (arg == "--aspect") {
-            line.aspect = true;
+        if (arg == "--aspect" || arg == "--extended" || arg == "--alpha") {
+            (arg == "--aspect" ? line.aspect : arg == "--extended" ? line.extended : line.alpha) = true;
             continue;
         }
         if (arg == "-q" || arg == "--quiet" || arg == "--trace") {
@@ -211,6 +217,20 @@ bool oneOutputFormat(const CommandLine& line, OutputFormat& format, std::string&
     return false;
 }
 
+// The modes every conversion of the command line takes; a usage complaint when they do not fit
+// its format.
+bool takeModes(const CommandLine& line, FileConversion& conversion, std::string& complaint)
+{
+    conversion.aspect = line.aspect;
+    conversion.extended = line.extended;
+    conversion.alpha = line.alpha;
+    if (line.alpha && conversion.format != OutputFormat::Png) {
+        complaint = "--alpha needs PNG output (-f png, or an OUTPUT named .png)";
+        return false;
+    }
+    return true;
+}
+
 int convertOne(const CommandLine& line)
 {
     FileConversion conversion;
@@ -219,7 +239,7 @@ int convertOne(const CommandLine& line)
     std::string complaint;
     if (!oneOutputFormat(line, conversion.format, complaint)) return wrongArguments(complaint);
     conversion.trace = line.trace ? TraceTo::StandardError : TraceTo::Nowhere;
-    conversion.aspect = line.aspect;
+    if (!takeModes(line, conversion, complaint)) return wrongArguments(complaint);
     ConversionFailure failure;
     const bool converted = convertFile(conversion, failure);
     waitIfInterrupted();
@@ -266,7 +286,8 @@ int convertMany(const CommandLine& line)
         conversion.input = input;
         conversion.output = outputFor(input, line);
         conversion.format = line.format;
-        conversion.aspect = line.aspect;
+        std::string complaint;
+        if (!takeModes(line, conversion, complaint)) return wrongArguments(complaint);
         files.push_back(conversion);
     }
     if (line.folderGiven) {

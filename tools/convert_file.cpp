@@ -38,6 +38,8 @@ bool convertFile(const FileConversion& conversion, ConversionFailure& failure, s
     // The record lives only inside this block, so its destructor writes the trace's last line here.
     IlbmImage image(host);
     if (conversion.aspect) output.correctAspect(image);
+    image.extendedReading = conversion.extended;
+    output.keepAlpha(conversion.alpha);
     bool loaded = false;
     if (conversion.input == "-") {
         loaded = streamStandardInput(image, reader, output);

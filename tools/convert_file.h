@@ -16,6 +16,8 @@ struct FileConversion {
     bool writeBehind = true;  // large writes on a second thread, for a conversion that has the cores
     TraceTo trace = TraceTo::Nowhere;
     bool aspect = false;  // scale the picture by its pixel aspect (--aspect)
+    bool extended = false;  // read every Amiga picture form (--extended)
+    bool alpha = false;     // PNG with the picture's transparency as alpha (--alpha)
 };
 
 // Boxes are not printed but returned in failure; with TraceTo::Text the trace is appended to traceText.

@@ -28,6 +28,8 @@ public:
     // Every later picture is scaled by its pixel aspect (pixel_aspect.h), from its header and the
     // CAMG mode word the record holds when the picture begins; a scaled one carries no pHYs.
     void correctAspect(const IlbmImage& record) { aspectRecord = &record; }
+    // PNG pictures that carry transparency are written with an alpha channel (--alpha).
+    void keepAlpha(bool on) { alphaWanted = on; }
 
     void startPicture(const BitmapHeader& header) override;
     unsigned char* rowSpace(size_t bytes) override;
@@ -48,6 +50,7 @@ private:
     WriteBehind stream;
     EncodingSink* encoder = nullptr;
     const IlbmImage* aspectRecord = nullptr;
+    bool alphaWanted = false;
     AspectFactors factors = {1, 1};      // the picture's now: 1:1 unless it is being scaled
     bool scaling() const { return factors.x != 1 || factors.y != 1; }
     uint32_t sourceRowBytes = 0;         // 3 x the decoded width

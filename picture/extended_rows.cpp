@@ -1,0 +1,116 @@
+// The extended reading's row writers: FORM PBM's chunky rows, deep ILBM's channels and wide
+// indices, and the ready pixels of the RGB and DEEP forms.
+#include "extended_rows.h"
+
+#include "plane_gathering.h"
+#include "pixel_rules.h"
+
+#include <cstring>
+
+namespace {
+
+void putPixel(unsigned char* out, uint32_t x, uint32_t colour)
+{
+    unsigned char* pixel = out + 3 * static_cast<size_t>(x);
+    pixel[0] = static_cast<unsigned char>(colour);
+    pixel[1] = static_cast<unsigned char>(colour >> 8);
+    pixel[2] = static_cast<unsigned char>(colour >> 16);
+}
+
+// A channel of n bits (1 to 7) widened to 8 by repeating its bit pattern from the top down, so
+// that all-ones stays all-ones: 4-bit 0xA gives 0xAA, 3-bit 5 gives 0xB6.
+unsigned char widened(unsigned value, uint32_t bits)
+{
+    unsigned result = 0;
+    int shift = 8 - static_cast<int>(bits);
+    while (shift > -static_cast<int>(bits)) {
+        result |= shift >= 0 ? value << shift : value >> -shift;
+        shift -= static_cast<int>(bits);
+    }
+    return static_cast<unsigned char>(result & 0xFF);
+}
+
+} // namespace
+
+void writeChunkyRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out)
+{
+    if (plan.viewMode == VIEWMODE_HAM6 || plan.viewMode == VIEWMODE_HAM8) {
+        uint32_t colour = rowStartColour(plan.palette);
+        for (uint32_t x = 0; x < plan.width; ++x) {
+            const unsigned bits = source[x];
+            colour = (colour & plan.hamKept[bits]) | plan.hamChanged[bits];
+            putPixel(out, x, colour);
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < plan.width; ++x) {
+        putPixel(out, x, plan.colours[source[x]]);
+    }
+}
+
+void writeDeepChannelRow(const ConversionPlan& plan, const unsigned char* source, size_t usedPlaneBytes,
+                         RowScratch scratch, unsigned char* out, unsigned char* alpha)
+{
+    const size_t planeBytes = static_cast<size_t>(plan.planeRowBytes);
+    const size_t pixelBytes = scratch.size / 4;
+    const uint32_t bits = plan.channelBits;
+    const unsigned channels = plan.channelAlpha ? 4 : 3;
+    unsigned char* channel[4];
+    for (unsigned c = 0; c < 4; ++c) {
+        channel[c] = scratch.bytes + c * pixelBytes;
+    }
+    unsigned char widen[256];
+    if (bits < 8) {
+        for (unsigned v = 0; v < (1u << bits); ++v) {
+            widen[v] = widened(v, bits);
+        }
+    }
+    for (unsigned c = 0; c < channels; ++c) {
+        // Above 8 bits only the top 8 planes count: gathered, they are the value shifted down.
+        const uint32_t first = c * bits + (bits > 8 ? bits - 8 : 0);
+        const uint32_t count = bits < 8 ? bits : 8;
+        gatherPlanes(source + first * planeBytes, count, planeBytes, usedPlaneBytes, channel[c]);
+        if (bits < 8) {
+            for (uint32_t x = 0; x < plan.width; ++x) {
+                channel[c][x] = widen[channel[c][x]];
+            }
+        }
+    }
+    for (uint32_t x = 0; x < plan.width; ++x) {
+        putPixel(out, x, packPixel(channel[0][x], channel[1][x], channel[2][x]));
+    }
+    if (alpha != nullptr && plan.channelAlpha) {
+        std::memcpy(alpha, channel[3], plan.width);
+    }
+}
+
+void writeWideIndexRow(const ConversionPlan& plan, const unsigned char* source, size_t usedPlaneBytes,
+                       RowScratch scratch, unsigned char* out)
+{
+    const size_t planeBytes = static_cast<size_t>(plan.planeRowBytes);
+    const size_t pixelBytes = scratch.size / 4;
+    unsigned char* low = scratch.bytes;
+    unsigned char* high = scratch.bytes + pixelBytes;
+    uint16_t* index = reinterpret_cast<uint16_t*>(scratch.bytes + 2 * pixelBytes);
+    gatherPlanes(source, 8, planeBytes, usedPlaneBytes, low);
+    gatherPlanes(source + 8 * planeBytes, plan.bitplanes - 8, planeBytes, usedPlaneBytes, high);
+    for (uint32_t x = 0; x < plan.width; ++x) {
+        const uint32_t i = low[x] | static_cast<uint32_t>(high[x]) << 8;
+        index[x] = static_cast<uint16_t>(i);
+        const unsigned char* entry = plan.wideColourMap + 3 * static_cast<size_t>(i);
+        putPixel(out, x, i < plan.wideEntries ? packPixel(entry[0], entry[1], entry[2]) : 0);
+    }
+}
+
+void writePixelRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out, unsigned char* alpha)
+{
+    for (uint32_t x = 0; x < plan.width; ++x) {
+        const unsigned char* pixel = source + 4 * static_cast<size_t>(x);
+        out[3 * static_cast<size_t>(x)] = pixel[0];
+        out[3 * static_cast<size_t>(x) + 1] = pixel[1];
+        out[3 * static_cast<size_t>(x) + 2] = pixel[2];
+        if (alpha != nullptr) {
+            alpha[x] = pixel[3];
+        }
+    }
+}
