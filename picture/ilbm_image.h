@@ -4,6 +4,7 @@
 // a load fills it step by step is picture_decoding.h's.
 #pragma once
 
+#include "colour_ranges.h"
 #include "decoder_host.h"
 #include "ilbm_format.h"
 
@@ -38,6 +39,9 @@ public:
     // set then), held in rgbData or handed to a sink: a BODY ahead of its own file's header is
     // converted with whatever header fields the record held.
     bool pictureOfItsOwn;
+    // The CRNG, CCRT and DRNG chunks of this load, in file order, for colour cycling; no part of
+    // the trace, which shows them skipped as ever.
+    ColourRangeList colourRanges;
 
     // Boxes, trace and memory go through host, which must outlive the record (its destructor
     // writes the last trace line).
