@@ -44,8 +44,9 @@ def check_shown(viewer, shown, zoom, what):
     viewer.check_client_shows(shown, zoom, what)
 
 
-def choose_view_item(viewer):
-    """Clicks the View title, then the one item of its popup, as a user does."""
+def choose_view_item(viewer, item=0):
+    """Clicks the View title, then item `item` of its popup (items of one height, no separator),
+    as a user does."""
     def whole_bar():
         items, bar_y = viewer.menu_bar_items()
         return (items, bar_y) if len(items) == len(MENU_AT_START) else None
@@ -61,8 +62,10 @@ def choose_view_item(viewer):
     else:
         raise E2EFailure(f"no View popup after {MENU_ATTEMPTS} clicks")
     left, top, width, height = viewer.window_rect(popup)
-    subprocess.run(["xdotool", "mousemove", str(left + width // 2), str(top + height // 2),
-                    "click", "1"], env=viewer.env, check=True)
+    items = len(MENU_AT_START[VIEW_MENU])
+    subprocess.run(["xdotool", "mousemove", str(left + width // 2),
+                    str(top + height * (2 * item + 1) // (2 * items)), "click", "1"],
+                   env=viewer.env, check=True)
     viewer.wait_gone(popup, "the View popup")
 
 

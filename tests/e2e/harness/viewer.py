@@ -18,13 +18,14 @@ CLASS_NAME = "Tolvane3D"
 OPEN_DIALOG_TITLE = "Open Amiga IFF Picture File"
 CMD_OPEN, CMD_PROPERTIES, CMD_EXIT, CMD_ABOUT, CMD_EXPORT_PALETTE_16 = 1000, 1001, 1002, 2001, 40003
 CMD_PIXEL_ASPECT = 3001
+CMD_COLOUR_CYCLING = 3002
 LAST_TRACE_LINE = "Destructor Function: Allocated RAM has been restored!"
 # The viewer's box for a file that loads but holds no picture of its own.
 NO_PICTURE = ("Error", "This IFF file holds no picture to show!")
 MENU_AT_START = [
     ["enabled", "grayed", "enabled"],
     ["grayed", "grayed", "grayed", "separator", "grayed", "grayed", "grayed"],
-    ["enabled"],
+    ["enabled", "enabled"],
     ["enabled"],
 ]
 MENU_TITLES = len(MENU_AT_START)
