@@ -4,6 +4,7 @@
 #include "batch_conversion.h"
 #include "brackwen_version.h"
 #include "convert_file.h"
+#include "cycled_png.h"
 #include "interruption.h"
 #include "png_sink.h"
 #include "program_arguments.h"
@@ -45,6 +46,9 @@ const char* const USAGE =
     "  -j N          convert N files at a time (default: the number of cores)\n"
     "  --aspect      repeat each pixel as the Amiga's pixel aspect asks: twice across for\n"
     "                44:22, twice down for 22:44, four times down for super-hires (no pHYs then)\n"
+    "  --cycle SECONDS  write SECONDS (at most 3600) of the picture's colour cycling (CRNG, CCRT,\n"
+    "                DRNG) as an animated PNG, one frame per step; PNG output only; a picture\n"
+    "                with nothing to cycle gives a still PNG\n"
     "  --trace       the decoder's trace on standard error (in a batch each file's whole, in order)\n"
     "  -q, --quiet   no trace (the default)\n"
     "  -h, --help    print this text\n"
@@ -60,6 +64,8 @@ const char* const USAGE =
     "only the outputs it had finished and exits with 128 + the signal.\n"
     "Exit status: 0 all written, 1 any failed, 2 wrong arguments.\n";
 
+const char* const CYCLE_NEEDS_PNG = "--cycle writes an animated PNG: give a .png output or -f png";
+
 enum ExitCode { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
 constexpr unsigned MAX_JOBS = 1024;
@@ -68,6 +74,7 @@ struct CommandLine {
     bool trace = false;  // the last of --trace and -q decides
     bool formatGiven = false;
     bool aspect = false;
+    uint64_t cycle = 0;  // --cycle: microseconds
     std::string outputFolder;
     bool folderGiven = false;
     OutputFormat format = OutputFormat::Ppm;
@@ -116,6 +123,15 @@ bool parse(const std::vector<std::string>& arguments, CommandLine& line, std::st
         }
         if (arg == "--aspect") {
             line.aspect = true;
+            continue;
+        }
+        if (arg == "--cycle") {
+            if (i + 1 >= arguments.size() || !parseCycleSeconds(arguments[i + 1], line.cycle)) {
+                complaint = "--cycle takes a number of seconds above 0 and at most 3600" +
+                            (i + 1 < arguments.size() ? ", not " + arguments[i + 1] : std::string());
+                return false;
+            }
+            ++i;
             continue;
         }
         if (arg == "-q" || arg == "--quiet" || arg == "--trace") {
@@ -218,6 +234,8 @@ int convertOne(const CommandLine& line)
     conversion.output = line.operands[1];
     std::string complaint;
     if (!oneOutputFormat(line, conversion.format, complaint)) return wrongArguments(complaint);
+    if (line.cycle != 0 && conversion.format != OutputFormat::Png) return wrongArguments(CYCLE_NEEDS_PNG);
+    conversion.cycle = line.cycle;
     conversion.trace = line.trace ? TraceTo::StandardError : TraceTo::Nowhere;
     conversion.aspect = line.aspect;
     ConversionFailure failure;
@@ -255,6 +273,7 @@ int prepareOutputFolder(const std::string& folder)
 int convertMany(const CommandLine& line)
 {
     if (line.folderGiven && line.outputFolder.empty()) return wrongArguments("-o takes a folder, not an empty name");
+    if (line.cycle != 0 && line.format != OutputFormat::Png) return wrongArguments(CYCLE_NEEDS_PNG);
     std::vector<FileConversion> files;
     files.reserve(line.operands.size());
     for (const std::string& input : line.operands) {
@@ -267,6 +286,7 @@ int convertMany(const CommandLine& line)
         conversion.output = outputFor(input, line);
         conversion.format = line.format;
         conversion.aspect = line.aspect;
+        conversion.cycle = line.cycle;
         files.push_back(conversion);
     }
     if (line.folderGiven) {
@@ -329,6 +349,7 @@ int main(int argc, char** argv)
     CommandLine line;
     std::string complaint;
     if (!parse(arguments, line, complaint)) return wrongArguments(complaint);
+    if (line.cycle != 0 && line.aspect) return wrongArguments("--cycle and --aspect cannot be given together");
     expandPatterns(line.operands);
     if (!takeUnnamedEnds(line, complaint)) return wrongArguments(complaint);
     const bool onePicture = !line.folderGiven && line.operands.size() == 2;

@@ -7,6 +7,7 @@
 #include "converter_host.h"
 #include "output_format.h"
 
+#include <cstdint>
 #include <string>
 
 struct FileConversion {
@@ -16,6 +17,7 @@ struct FileConversion {
     bool writeBehind = true;  // large writes on a second thread, for a conversion that has the cores
     TraceTo trace = TraceTo::Nowhere;
     bool aspect = false;  // scale the picture by its pixel aspect (--aspect)
+    uint64_t cycle = 0;   // microseconds of colour cycling as an animated PNG (--cycle); 0: none
 };
 
 // Boxes are not printed but returned in failure; with TraceTo::Text the trace is appended to traceText.
