@@ -2,6 +2,7 @@
 // to its reader in file order, with the running trace.
 #include "ilbm_image.h"
 
+#include "colour_range_reading.h"
 #include "decoder_messages.h"
 #include "extended_forms.h"
 #include "file_reader.h"
@@ -29,8 +30,13 @@ struct FourCharacterText {
 
 bool skipChunk(DecoderHost& host, uint32_t chunkLength, FileReader& file)
 {
+    return skipRestOfChunk(host, chunkLength, 0, file);
+}
+
+bool skipRestOfChunk(DecoderHost& host, uint32_t chunkLength, uint32_t bytesRead, FileReader& file)
+{
     host.trace(">>>> Scan forward ", chunkLength, " bytes to the next chunk >>>>");
-    file.skipForward(chunkLength);
+    file.skipForward(chunkLength - bytesRead);
     host.trace("IFF Chunk Skipped!");
     return true;
 }
@@ -173,6 +179,8 @@ bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSi
         } else if (chunkId.is("BODY")) {
             ok = sink != nullptr ? streamBody(image, chunkLength, file, *sink)
                                  : readBody(image, chunkLength, file) && convertToRgb(image, chunkLength, image.width % 4);
+        } else if (isColourRangeChunk(chunkId.text)) {
+            ok = keepColourRange(image, chunkId.text, chunkLength, file);
         } else {
             ok = skipChunk(host, chunkLength, file);
         }

@@ -48,6 +48,7 @@ bool IlbmImage::release()
     storeColourMap(nullptr, 0);
     storeBodyData(nullptr, 0);
     storeRgbData(nullptr, 0, 0);
+    colourRanges.clear();
     viewMode = VIEWMODE_NORMAL;
     camgMode = 0;
     headerRead = false;

@@ -4,6 +4,7 @@
 // a load fills it step by step is picture_decoding.h's.
 #pragma once
 
+#include "colour_ranges.h"
 #include "decoder_host.h"
 #include "extended_chunks.h"
 #include "ilbm_format.h"
@@ -46,6 +47,9 @@ public:
     bool extendedReading = false;
     // What the extended reading holds between a file's chunks; released with the record.
     ExtendedChunks extended;
+    // The CRNG, CCRT and DRNG chunks of this load, in file order, for colour cycling; no part of
+    // the trace, which shows them skipped as ever.
+    ColourRangeList colourRanges;
 
     // Boxes, trace and memory go through host, which must outlive the record (its destructor
     // writes the last trace line).

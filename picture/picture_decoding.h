@@ -21,6 +21,8 @@ bool walkOpened(IlbmImage& image, bool opened, FileReader& file, const char* nam
 // The walk over an open file, from its FORM header to the end of the FORM; name goes into the trace.
 bool walkPicture(IlbmImage& image, FileReader& file, const char* name, PictureSink* sink);
 bool skipChunk(DecoderHost& host, uint32_t chunkLength, FileReader& file);
+// The same, for a chunk of which bytesRead bytes have been read already: the same trace lines.
+bool skipRestOfChunk(DecoderHost& host, uint32_t chunkLength, uint32_t bytesRead, FileReader& file);
 void checkOddLength(DecoderHost& host, uint32_t chunkLength, bool& padFlag);
 
 bool readBitmapHeader(IlbmImage& image, FileReader& file);

@@ -4,6 +4,7 @@
 #include "batch_conversion.h"
 #include "brackwen_version.h"
 #include "convert_file.h"
+#include "cycled_png.h"
 #include "interruption.h"
 #include "png_sink.h"
 #include "program_arguments.h"
@@ -49,6 +50,9 @@ const char* const USAGE =
     "                depth, per-line palettes (PCHG, SHAM, CTBL, BEAM); without it, ILBM only\n"
     "  --alpha       PNG output with an alpha channel from the picture's mask plane, transparent\n"
     "                colour or own alpha (pictures without any stay RGB)\n"
+    "  --cycle SECONDS  write SECONDS (at most 3600) of the picture's colour cycling (CRNG, CCRT,\n"
+    "                DRNG) as an animated PNG, one frame per step; PNG output only; a picture\n"
+    "                with nothing to cycle gives a still PNG\n"
     "  --trace       the decoder's trace on standard error (in a batch each file's whole, in order)\n"
     "  -q, --quiet   no trace (the default)\n"
     "  -h, --help    print this text\n"
@@ -64,6 +68,8 @@ const char* const USAGE =
     "only the outputs it had finished and exits with 128 + the signal.\n"
     "Exit status: 0 all written, 1 any failed, 2 wrong arguments.\n";
 
+const char* const CYCLE_NEEDS_PNG = "--cycle writes an animated PNG: give a .png output or -f png";
+
 enum ExitCode { EXIT_OK = 0, EXIT_FAILED = 1, EXIT_USAGE = 2 };
 
 constexpr unsigned MAX_JOBS = 1024;
@@ -74,6 +80,7 @@ struct CommandLine {
     bool aspect = false;
     bool extended = false;
     bool alpha = false;
+    uint64_t cycle = 0;  // --cycle: microseconds
     std::string outputFolder;
     bool folderGiven = false;
     OutputFormat format = OutputFormat::Ppm;
@@ -122,6 +129,15 @@ bool parse(const std::vector<std::string>& arguments, CommandLine& line, std::st
         }
         if (arg == "--aspect" || arg == "--extended" || arg == "--alpha") {
             (arg == "--aspect" ? line.aspect : arg == "--extended" ? line.extended : line.alpha) = true;
+            continue;
+        }
+        if (arg == "--cycle") {
+            if (i + 1 >= arguments.size() || !parseCycleSeconds(arguments[i + 1], line.cycle)) {
+                complaint = "--cycle takes a number of seconds above 0 and at most 3600" +
+                            (i + 1 < arguments.size() ? ", not " + arguments[i + 1] : std::string());
+                return false;
+            }
+            ++i;
             continue;
         }
         if (arg == "-q" || arg == "--quiet" || arg == "--trace") {
@@ -224,6 +240,11 @@ bool takeModes(const CommandLine& line, FileConversion& conversion, std::string&
     conversion.aspect = line.aspect;
     conversion.extended = line.extended;
     conversion.alpha = line.alpha;
+    conversion.cycle = line.cycle;
+    if (line.cycle != 0 && conversion.format != OutputFormat::Png) {
+        complaint = CYCLE_NEEDS_PNG;
+        return false;
+    }
     if (line.alpha && conversion.format != OutputFormat::Png) {
         complaint = "--alpha needs PNG output (-f png, or an OUTPUT named .png)";
         return false;
@@ -350,6 +371,7 @@ int main(int argc, char** argv)
     CommandLine line;
     std::string complaint;
     if (!parse(arguments, line, complaint)) return wrongArguments(complaint);
+    if (line.cycle != 0 && line.aspect) return wrongArguments("--cycle and --aspect cannot be given together");
     expandPatterns(line.operands);
     if (!takeUnnamedEnds(line, complaint)) return wrongArguments(complaint);
     const bool onePicture = !line.folderGiven && line.operands.size() == 2;

@@ -7,6 +7,7 @@
 #include "converter_host.h"
 #include "output_format.h"
 
+#include <cstdint>
 #include <string>
 
 struct FileConversion {
@@ -18,6 +19,7 @@ struct FileConversion {
     bool aspect = false;  // scale the picture by its pixel aspect (--aspect)
     bool extended = false;  // read every Amiga picture form (--extended)
     bool alpha = false;     // PNG with the picture's transparency as alpha (--alpha)
+    uint64_t cycle = 0;   // microseconds of colour cycling as an animated PNG (--cycle); 0: none
 };
 
 // Boxes are not printed but returned in failure; with TraceTo::Text the trace is appended to traceText.

@@ -4,6 +4,7 @@
 // context, the window and the class in that order, reporting each failure.
 #include "gl_window.h"
 
+#include "colour_cycling.h"
 #include "decoder_messages.h"
 #include "dialogs.h"
 #include "global_records.h"
@@ -184,6 +185,9 @@ bool GlWindow::handleCommand(WORD command)
         break;
     case CMD_PIXEL_ASPECT:
         setPixelAspect(hWnd, !pixelAspectOn);
+        break;
+    case CMD_COLOUR_CYCLING:
+        setColourCycling(hWnd, !colourCyclingOn);
         break;
     case CMD_EXTENDED_PICTURES:
         setExtendedPictures(hWnd, !ilbmImage.extendedReading);

@@ -7,6 +7,7 @@
 ViewerHost viewerHost;
 GlWindow glWindow;
 IlbmImage ilbmImage(viewerHost);
+CycledPicture cycledPicture(viewerHost);
 ViewGeometry viewGeometry;
 
 float pixelZoomX = 0.0f;
@@ -24,6 +25,7 @@ int32_t lastInnerHeight = START_CLIENT_HEIGHT;
 bool windowFitted = false;
 bool pixelAspectOn = false;
 AspectFactors pictureAspect = {1, 1};
+bool colourCyclingOn = false;
 
 char picturePath[PICTURE_PATH_SIZE] = {};
 int32_t filterIndex = 1;
@@ -41,5 +43,6 @@ bool isLoaded()
 
 bool release()
 {
+    cycledPicture.stop();
     return ilbmImage.release();
 }

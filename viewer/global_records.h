@@ -3,6 +3,7 @@
 // All are defined in global_records.cpp, in this order, and nowhere else.
 #pragma once
 
+#include "cycled_picture.h"
 #include "gl_window.h"
 #include "given_path.h"
 #include "ilbm_image.h"
@@ -17,6 +18,8 @@
 extern ViewerHost viewerHost;
 extern GlWindow glWindow;
 extern IlbmImage ilbmImage;
+// The picture shown as colour cycling rewrites it; idle while View > "Colour Cycling" is off.
+extern CycledPicture cycledPicture;
 extern ViewGeometry viewGeometry;
 
 // The GL pixel state carried from resizeScene to drawScene, and the scene it was set up for.
@@ -39,6 +42,8 @@ extern bool windowFitted;        // the last was a fit (to the picture's size), 
 // picture of the last successful load (1:1 before one); only the first decides whether they count.
 extern bool pixelAspectOn;
 extern AspectFactors pictureAspect;
+// View > "Colour Cycling" (off at start, on with --cycle and Tab).
+extern bool colourCyclingOn;
 
 // Path last confirmed in the open dialog, the filter it preselects next time (one-based), and
 // what the last Open left open.

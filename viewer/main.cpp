@@ -1,6 +1,7 @@
 // Program entry: the start-up steps in order, each failure reported by its box, the picture named
 // on the command line (a file association, "Open with", a drop on the icon) opened once the
 // window shows, then the main loop. The global records are in global_records.cpp.
+#include "colour_cycling.h"
 #include "command_line.h"
 #include "decoder_messages.h"
 #include "global_records.h"
@@ -24,6 +25,9 @@ void openCommandLinePicture()
     }
     if (switches.aspect) {
         setPixelAspect(glWindow.hWnd, true);
+    }
+    if (switches.cycle) {
+        setColourCycling(glWindow.hWnd, true);
     }
     if (arguments == nullptr) {
         return;
@@ -65,9 +69,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     UpdateWindow(glWindow.hWnd);
     openCommandLinePicture();
 
-    // Never blocks while active: every pass presents the back buffer.
+    // Never blocks while active: every pass presents the back buffer. While colour cycling runs,
+    // a pass presents what it drew and sleeps until the next step or message.
     while (glWindow.pumpMessage()) {
-        if (glWindow.active) {
+        if (glWindow.active && !runColourCycling(glWindow.hDC)) {
             SwapBuffers(glWindow.hDC);
         }
     }

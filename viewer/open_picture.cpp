@@ -4,6 +4,7 @@
 // completes, or a later Open has run under one of its boxes and it changes nothing more.
 #include "open_picture.h"
 
+#include "colour_cycling.h"
 #include "decoder_messages.h"
 #include "given_path.h"
 #include "global_records.h"
@@ -99,6 +100,7 @@ void openPictureFile(HWND window, const GivenPath& given, const char* shownPath,
         setMenuItem(window, CMD_EXPORT_PALETTE_16, true);
         fitWindowToPicture(window, viewGeometry);
         drawScene();
+        colourCyclingPictureShown();
         return;
     }
     // The loader has shown its box. A palette file keeps its name in the title and its header

@@ -67,6 +67,24 @@ bool drawScene()
     return true;
 }
 
+bool drawPictureRows(uint32_t firstRow, uint32_t rows)
+{
+    const VisiblePart part = placeVisiblePart();
+    const uint32_t from = firstRow > part.firstRow ? firstRow : part.firstRow;
+    const uint32_t end = firstRow + rows < part.firstRow + part.rows ? firstRow + rows : part.firstRow + part.rows;
+    if (!isLoaded() || part.columns == 0 || from >= end) {
+        return true;
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // The band's lowest row lies that many zoomed rows above the part's first.
+    glRasterPos2f(rasterX, rasterY + static_cast<float>(from - part.firstRow) * pixelZoomY);
+    glPixelZoom(pixelZoomX, pixelZoomY);
+    drawPixels(ilbmImage, part.firstColumn, from, part.columns, end - from);
+    glFlush();
+    return true;
+}
+
 PanScene currentPanScene()
 {
     return {sceneLayout.width, sceneLayout.height, sceneLayout.scaledWidth,

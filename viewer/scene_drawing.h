@@ -35,6 +35,9 @@ AspectFactors shownAspect();
 
 bool resizeScene(int32_t width, int32_t height, const ViewGeometry& geometry);
 bool drawScene();
+// Draws only the picture rows firstRow..firstRow + rows - 1 (of rgbData, bottom row first) where
+// they are visible, over the scene the back buffer holds: a colour-cycling step.
+bool drawPictureRows(uint32_t firstRow, uint32_t rows);
 
 // The client area and zoomed picture that the pan is kept within.
 PanScene currentPanScene();

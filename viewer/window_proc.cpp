@@ -4,6 +4,7 @@
 #include "gl_window.h"
 
 #include "folder_stepping.h"
+#include "resource.h"
 #include "global_records.h"
 #include "open_picture.h"
 #include "view_window.h"
@@ -56,6 +57,11 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         drawScene();
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_KEYDOWN:
+        // Tab, Deluxe Paint's own key for cycling, is the View item's.
+        if (wParam == VK_TAB) {
+            glWindow.handleCommand(CMD_COLOUR_CYCLING);
+            return 0;
+        }
         // A step goes on from a file that failed too, with no picture shown.
         if (stepThroughFolder(window, wParam)) {
             return 0;
