@@ -48,7 +48,7 @@ const char* const USAGE =
     "  --extended    read every Amiga picture form: PBM, ACBM, RGB8, RGBN, DEEP, ILBMs of any\n"
     "                depth, per-line palettes (PCHG, SHAM, CTBL, BEAM); without it, ILBM only\n"
     "  --alpha       PNG output with an alpha channel from the picture's mask plane, transparent\n"
-    "                colour or own alpha (pictures without any stay RGB)\n"
+    "                colour or own alpha (pictures without any are written as without it)\n"
     "  --trace       the decoder's trace on standard error (in a batch each file's whole, in order)\n"
     "  -q, --quiet   no trace (the default)\n"
     "  -h, --help    print this text\n"
