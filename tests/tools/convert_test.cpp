@@ -1586,6 +1586,43 @@ TEST_F(ConvertTest, AlphaOfTheRealMaskedPicturesAgreesWithThePeers)
 #endif
 }
 
+// The corpus's reference pictures that are transparent (another reader's output, expected/ and its
+// EXPECTED.tsv naming the picture each is for) are --extended --alpha's pixels and alpha exactly.
+TEST_F(ConvertTest, AlphaIsTheTransparentReferencePicturesOfTheCorpus)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the corpus is read natively";
+#else
+    const fs::path corpus = BRACKWEN_CORPUS_DIR;
+    std::ifstream references(corpus / "expected" / "EXPECTED.tsv");
+    if (!references) GTEST_SKIP() << "no reference pictures at " << corpus.string();
+    unsigned compared = 0;
+    for (std::string line; std::getline(references, line);) {
+        std::vector<std::string> fields;
+        std::istringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
+        if (fields.size() < 7 || fields[0] == "file") continue;
+        const ReadPng reference = readPng((corpus / "expected" / fields[0]).string());
+        if (!reference.error.empty() ||
+            std::count(reference.alpha.begin(), reference.alpha.end(), uint8_t(255)) ==
+                static_cast<std::ptrdiff_t>(reference.alpha.size())) {
+            continue;
+        }
+        SCOPED_TRACE(fields[6]);
+        const fs::path output = dir / "out.png";
+        ASSERT_EQ(run({"--extended", "--alpha", (corpus / fields[6]).string(), output.string()}).exitCode, 0);
+        const ReadPng png = readPng(output.string());
+        ASSERT_EQ(png.error, "");
+        EXPECT_EQ(png.width, reference.width);
+        EXPECT_EQ(png.height, reference.height);
+        EXPECT_TRUE(png.pixels == reference.pixels);
+        EXPECT_TRUE(png.alpha == reference.alpha);
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no transparent reference picture in the corpus";
+#endif
+}
+
 TEST_F(ConvertTest, TheOutputIsTheLastBodysPictureWholeOrNothing)
 {
     // 1 x 1, 2 planes, plain: index 3 (blue).
