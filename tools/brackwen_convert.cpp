@@ -49,7 +49,7 @@ const char* const USAGE =
     "  --extended    read every Amiga picture form: PBM, ACBM, RGB8, RGBN, DEEP, ILBMs of any\n"
     "                depth, per-line palettes (PCHG, SHAM, CTBL, BEAM); without it, ILBM only\n"
     "  --alpha       PNG output with an alpha channel from the picture's mask plane, transparent\n"
-    "                colour or own alpha (pictures without any stay RGB)\n"
+    "                colour or own alpha (pictures without any are written as without it)\n"
     "  --cycle SECONDS  write SECONDS (at most 3600) of the picture's colour cycling (CRNG, CCRT,\n"
     "                DRNG) as an animated PNG, one frame per step; PNG output only; a picture\n"
     "                with nothing to cycle gives a still PNG\n"

@@ -8,6 +8,7 @@
 #include "ppm_sink.h"
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -34,6 +35,7 @@ PictureOutput::PictureOutput(const std::string& outputPath, OutputFormat outputF
 PictureOutput::~PictureOutput()
 {
     delete[] scaledRow;
+    delete[] scaledAlpha;
     dropEncoder();
     stream.stop();
     file.discard();
@@ -55,6 +57,7 @@ bool PictureOutput::writable() const
 void PictureOutput::startPicture(const BitmapHeader& decodedHeader)
 {
     factors = {1, 1};
+    alphaStarted = false;
     BitmapHeader header = decodedHeader;
     if (aspectRecord != nullptr) {
         const AspectFactors wanted = pixelAspectFactors(header.xAspect, header.yAspect, aspectRecord->camgMode);
@@ -104,6 +107,38 @@ void PictureOutput::startPicture(const BitmapHeader& decodedHeader)
     encoder->startPicture(header);
 }
 
+bool PictureOutput::takesAlpha() const
+{
+    return alphaWanted && encoder != nullptr && encoder->takesAlpha();
+}
+
+void PictureOutput::startAlpha()
+{
+    if (encoder == nullptr || !writable()) return;
+    if (scaling()) {
+        delete[] scaledAlpha;
+        scaledAlpha = new (std::nothrow) unsigned char[static_cast<size_t>(sourceRowBytes / 3) * factors.x];
+        if (scaledAlpha == nullptr) {
+            systemError = ENOMEM;
+            return;
+        }
+    }
+    alphaStarted = true;
+    encoder->startAlpha();
+}
+
+void PictureOutput::takeAlphaRow(const unsigned char* alpha)
+{
+    if (!alphaStarted || !writable()) return;
+    if (!scaling()) {
+        encoder->takeAlphaRow(alpha);
+        return;
+    }
+    // Scaled like the row it comes before, and given again before each of its copies.
+    unsigned char* out = scaledAlpha;
+    for (uint32_t x = 0; x < sourceRowBytes / 3; ++x, out += factors.x) std::memset(out, alpha[x], factors.x);
+}
+
 unsigned char* PictureOutput::rowSpace(size_t bytes)
 {
     // A scaled row is built apart, so the decoded one goes into the walk's own row.
@@ -126,7 +161,10 @@ void PictureOutput::takeRow(const unsigned char* row)
             out[2] = row[at + 2];
         }
     }
-    for (uint32_t copy = 0; copy < factors.y && writable(); ++copy) encoder->takeRow(scaledRow);
+    for (uint32_t copy = 0; copy < factors.y && writable(); ++copy) {
+        if (alphaStarted) encoder->takeAlphaRow(scaledAlpha);
+        encoder->takeRow(scaledRow);
+    }
 }
 
 bool PictureOutput::finish(ConversionFailure& failure)

@@ -2,7 +2,7 @@
 // (so a file that fails before one, or holds none, never touches it), every later picture starts it
 // over, and the last one is put in place whole or nothing remains; a stream (standard output, a
 // pipe, a device) is sent the rows as they come. With the pixel aspect corrected, each pixel is
-// repeated by the aspect's factors across and down on its way to the encoder.
+// repeated by the aspect's factors across and down on its way to the encoder, and so is its alpha.
 #pragma once
 
 #include "conversion_failure.h"
@@ -34,6 +34,10 @@ public:
     void startPicture(const BitmapHeader& header) override;
     unsigned char* rowSpace(size_t bytes) override;
     void takeRow(const unsigned char* row) override;
+    // The picture's transparency goes to an encoder that keeps it, when --alpha asks for it.
+    bool takesAlpha() const override;
+    void startAlpha() override;
+    void takeAlphaRow(const unsigned char* alpha) override;
 
     // Completes the last picture and puts it in place; on failure nothing remains of it.
     bool finish(ConversionFailure& failure);
@@ -55,6 +59,8 @@ private:
     bool scaling() const { return factors.x != 1 || factors.y != 1; }
     uint32_t sourceRowBytes = 0;         // 3 x the decoded width
     unsigned char* scaledRow = nullptr;  // one scaled row, 3 x the scaled width
+    unsigned char* scaledAlpha = nullptr;  // its alpha, the scaled width, once alpha has started
+    bool alphaStarted = false;           // the picture's rows come with their alpha
     bool created = false;
     bool createFailed = false;
     bool placeFailed = false;

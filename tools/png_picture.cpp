@@ -31,7 +31,7 @@ unsigned HeldPngPicture::bitDepth() const
 
 size_t HeldPngPicture::packedRowBytes() const
 {
-    if (!indexed) return 3 * static_cast<size_t>(width);
+    if (!indexed) return pixelBytes() * static_cast<size_t>(width);
     return (static_cast<size_t>(width) * bitDepth() + 7) / 8;
 }
 
@@ -75,10 +75,46 @@ unsigned greyDepthOf(const unsigned char* palette, unsigned entries)
 
 } // namespace
 
+unsigned HeldPngPicture::alphaEntries() const
+{
+    unsigned entries = alpha ? paletteEntries : 0;
+    while (entries != 0 && paletteAlpha[entries - 1] == 255) --entries;
+    return entries;
+}
+
+void HeldPngPicture::putTransparentEntriesFirst()
+{
+    unsigned char newIndex[256] = {};
+    unsigned char colours[3 * 256];
+    unsigned char alphas[256];
+    unsigned next = 0;
+    for (int opaque = 0; opaque < 2; ++opaque) {
+        for (unsigned i = 0; i < paletteEntries; ++i) {
+            if ((paletteAlpha[i] == 255) != (opaque != 0)) continue;
+            newIndex[i] = static_cast<unsigned char>(next);
+            std::memcpy(colours + 3 * next, palette + 3 * i, 3);
+            alphas[next++] = paletteAlpha[i];
+        }
+    }
+    std::memcpy(palette, colours, 3 * static_cast<size_t>(paletteEntries));
+    std::memcpy(paletteAlpha, alphas, paletteEntries);
+    for (uint32_t y = 0; y < height; ++y) {
+        unsigned char* indices = row(y);
+        for (uint32_t x = 0; x < width; ++x) indices[x] = newIndex[indices[x]];
+    }
+}
+
 void HeldPngPicture::prepareSamples()
 {
     greyDepth = 0;
     if (!indexed) return;
+    if (alpha) {
+        // Grey with alpha would need a grey-alpha picture twice the indices' size, or a tRNS level
+        // that no opaque pixel shares: the palette carries the alpha instead.
+        putTransparentEntriesFirst();
+        packIndices();
+        return;
+    }
     const unsigned grey = greyDepthOf(palette, paletteEntries);
     if (grey == 0 || grey > bitDepth()) {
         packIndices();

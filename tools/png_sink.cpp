@@ -2,7 +2,9 @@
 // picture has no more than 256 colours each row is kept as indices into the colours met so far,
 // and the 257th colour turns it, rows gathered so far included, into RGB. So a palette picture is
 // written indexed (and so is any other of few colours), and what is written always reads back as
-// the decoder's bytes.
+// the decoder's bytes. With the picture's transparency a colour is its RGB and its alpha, and the
+// rows turn into RGBA; an alpha that is 255 throughout is dropped at the end, so such a picture is
+// written byte for byte as without it.
 #include "png_sink.h"
 
 #include "ilbm_format.h"
@@ -20,9 +22,10 @@ namespace {
 constexpr size_t ROW_SLACK = 256 * 1024;
 constexpr unsigned MAX_PALETTE = 256;
 
-uint32_t colourAt(const unsigned char* pixel)
+uint32_t colourAt(const unsigned char* pixel, unsigned char alpha)
 {
-    return static_cast<uint32_t>(pixel[0]) << 16 | static_cast<uint32_t>(pixel[1]) << 8 | pixel[2];
+    return static_cast<uint32_t>(pixel[0]) << 24 | static_cast<uint32_t>(pixel[1]) << 16 |
+           static_cast<uint32_t>(pixel[2]) << 8 | alpha;
 }
 
 unsigned slotOf(uint32_t colour, unsigned slots)
@@ -64,17 +67,33 @@ void PngSink::startPicture(const BitmapHeader& header)
     picture.coloursFromMap = header.bitplanes != DEEP_PLANES;
     picture.indexed = true;
     picture.paletteEntries = 0;
+    picture.alpha = false;
+    alphaGiven = false;
+    transparent = false;
+    rowAlpha = nullptr;
     std::fill(slotColour, slotColour + SLOTS, EMPTY);
     if (!holdRows(1 + static_cast<size_t>(picture.width))) failWithoutMemory();
 }
 
-// Gives each colour of the row its index, a new colour the next free one; false at the 257th.
-bool PngSink::indexRow(const unsigned char* pixels, unsigned char* indices)
+void PngSink::startAlpha()
 {
-    uint32_t lastColour = EMPTY;
+    alphaGiven = true;
+}
+
+void PngSink::takeAlphaRow(const unsigned char* alpha)
+{
+    rowAlpha = alpha;
+    for (uint32_t x = 0; x < picture.width && !transparent; ++x) transparent = alpha[x] != 255;
+}
+
+// Gives each colour of the row (with its alpha, when given) its index, a new colour the next free
+// one; false at the 257th.
+bool PngSink::indexRow(const unsigned char* pixels, const unsigned char* alpha, unsigned char* indices)
+{
+    uint64_t lastColour = EMPTY;
     unsigned lastIndex = 0;
     for (uint32_t x = 0; x < picture.width; ++x) {
-        const uint32_t colour = colourAt(pixels + 3 * static_cast<size_t>(x));
+        const uint32_t colour = colourAt(pixels + 3 * static_cast<size_t>(x), alpha != nullptr ? alpha[x] : 255);
         if (colour != lastColour) {
             unsigned slot = slotOf(colour, SLOTS);
             while (slotColour[slot] != colour && slotColour[slot] != EMPTY) slot = (slot + 1) & (SLOTS - 1);
@@ -83,6 +102,7 @@ bool PngSink::indexRow(const unsigned char* pixels, unsigned char* indices)
                 slotColour[slot] = colour;
                 slotIndex[slot] = static_cast<unsigned char>(picture.paletteEntries);
                 std::memcpy(picture.palette + 3 * picture.paletteEntries, pixels + 3 * static_cast<size_t>(x), 3);
+                picture.paletteAlpha[picture.paletteEntries] = static_cast<unsigned char>(colour);
                 ++picture.paletteEntries;
             }
             lastColour = colour;
@@ -93,26 +113,42 @@ bool PngSink::indexRow(const unsigned char* pixels, unsigned char* indices)
     return true;
 }
 
-// The rows gathered as indices become RGB through the palette, into a buffer of their own.
-bool PngSink::fallBackToRgb()
+// The rows gathered as indices become RGB (or RGBA) through the palette, into a buffer of their own.
+bool PngSink::fallBackToDirectColour()
 {
     unsigned char* indexRows = picture.rows;
     const size_t indexStride = picture.stride;
+    const unsigned pixelBytes = heldPixelBytes();
     picture.rows = nullptr;
-    if (!holdRows(1 + 3 * static_cast<size_t>(picture.width))) {
+    if (!holdRows(1 + pixelBytes * static_cast<size_t>(picture.width))) {
         picture.rows = indexRows;
         return false;
     }
     for (uint32_t y = 0; y < rowsTaken; ++y) {
         const unsigned char* indices = indexRows + static_cast<size_t>(y) * indexStride + 1;
-        unsigned char* pixels = picture.row(y);
-        for (uint32_t x = 0; x < picture.width; ++x) {
-            std::memcpy(pixels + 3 * static_cast<size_t>(x), picture.palette + 3 * indices[x], 3);
+        unsigned char* pixel = picture.row(y);
+        for (uint32_t x = 0; x < picture.width; ++x, pixel += pixelBytes) {
+            std::memcpy(pixel, picture.palette + 3 * indices[x], 3);
+            if (pixelBytes == 4) pixel[3] = picture.paletteAlpha[indices[x]];
         }
     }
     delete[] indexRows;
     picture.indexed = false;
     return true;
+}
+
+// RGBA rows whose alpha is 255 throughout become the RGB rows they would have been without it.
+void PngSink::keepOpaqueAsRgb()
+{
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        unsigned char* pixels = picture.row(y);
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const size_t from = 4 * static_cast<size_t>(x), to = 3 * static_cast<size_t>(x);
+            pixels[to] = pixels[from];
+            pixels[to + 1] = pixels[from + 1];
+            pixels[to + 2] = pixels[from + 2];
+        }
+    }
 }
 
 unsigned char* PngSink::rowSpace(size_t bytes)
@@ -127,12 +163,26 @@ unsigned char* PngSink::rowSpace(size_t bytes)
 void PngSink::takeRow(const unsigned char* row)
 {
     if (failed() || rowsTaken >= picture.height) return;
-    if (picture.indexed && !indexRow(row, picture.row(rowsTaken)) && !fallBackToRgb()) {
+    const unsigned char* alpha = alphaGiven ? rowAlpha : nullptr;
+    rowAlpha = nullptr;
+    if (picture.indexed && !indexRow(row, alpha, picture.row(rowsTaken)) && !fallBackToDirectColour()) {
         failWithoutMemory();
         return;
     }
-    if (!picture.indexed && row != picture.row(rowsTaken)) {
-        std::memcpy(picture.row(rowsTaken), row, 3 * static_cast<size_t>(picture.width));
+    unsigned char* held = picture.row(rowsTaken);
+    if (!picture.indexed && alphaGiven) {
+        // RGB to RGBA, from the last pixel back: the row may be the held one, converted in place.
+        for (uint32_t x = picture.width; x-- > 0;) {
+            const unsigned char* from = row + 3 * static_cast<size_t>(x);
+            const unsigned char red = from[0], green = from[1], blue = from[2];
+            unsigned char* to = held + 4 * static_cast<size_t>(x);
+            to[0] = red;
+            to[1] = green;
+            to[2] = blue;
+            to[3] = alpha != nullptr ? alpha[x] : 255;
+        }
+    } else if (!picture.indexed && row != held) {
+        std::memcpy(held, row, 3 * static_cast<size_t>(picture.width));
     }
     ++rowsTaken;
 }
@@ -142,12 +192,19 @@ bool PngSink::finish()
     if (failed()) return false;
     if (rowsTaken < picture.height) {
         // The decoder hands over every row; should one be missing, it is black as in the PPM.
-        if (picture.indexed && !fallBackToRgb()) {
+        if (picture.indexed && !fallBackToDirectColour()) {
             failWithoutMemory();
             return false;
         }
-        for (; rowsTaken < picture.height; ++rowsTaken) std::memset(picture.row(rowsTaken), 0, 3 * picture.width);
+        const unsigned pixelBytes = heldPixelBytes();
+        for (; rowsTaken < picture.height; ++rowsTaken) {
+            unsigned char* pixel = picture.row(rowsTaken);
+            std::memset(pixel, 0, pixelBytes * static_cast<size_t>(picture.width));
+            for (uint32_t x = 0; pixelBytes == 4 && x < picture.width; ++x) pixel[4 * static_cast<size_t>(x) + 3] = 255;
+        }
     }
+    picture.alpha = transparent;
+    if (alphaGiven && !transparent && !picture.indexed) keepOpaqueAsRgb();
     if (!writePng(picture, stream, failure) && failure.empty()) failure = "the PNG writer failed";
     return !failed();
 }

@@ -240,6 +240,7 @@ bool writePng(HeldPngPicture& picture, WriteBehind& stream, std::string& why)
     }
     if (picture.colourType() == PNG_INDEXED) {
         writeChunk(stream, "PLTE", picture.palette, 3 * static_cast<size_t>(picture.paletteEntries));
+        if (picture.alphaEntries() != 0) writeChunk(stream, "tRNS", picture.paletteAlpha, picture.alphaEntries());
     }
     for (size_t at = 0; at < deflatedBytes; at += IDAT_BYTES) {
         const size_t size = deflatedBytes - at < IDAT_BYTES ? deflatedBytes - at : IDAT_BYTES;

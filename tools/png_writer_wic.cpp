@@ -1,6 +1,6 @@
 // The Windows PNG writer, through Windows' own Imaging Component (WIC, which Wine implements too):
-// the held rows go to its PNG encoder in one call, indexed at the picture's depth or as 24-bit
-// BGR, into a stream in memory; the finished file goes onto the output's stream with the pixel
+// the held rows go to its PNG encoder in one call, indexed at the picture's depth (the entries'
+// alpha in its palette, which it writes as tRNS) or as 24-bit BGR or 32-bit BGRA, into a stream in memory; the finished file goes onto the output's stream with the pixel
 // aspect put in as the native writer has it (WIC only writes a resolution in dots per metre).
 #include "png_writer.h"
 
@@ -74,7 +74,7 @@ const GUID& pixelFormatFor(const HeldPngPicture& picture)
         default: return GUID_WICPixelFormat8bppGray;
         }
     }
-    if (!picture.indexed) return GUID_WICPixelFormat24bppBGR;
+    if (!picture.indexed) return picture.alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
     switch (picture.bitDepth()) {
     case 1: return GUID_WICPixelFormat1bppIndexed;
     case 2: return GUID_WICPixelFormat2bppIndexed;
@@ -119,7 +119,8 @@ bool encode(HeldPngPicture& picture, IWICImagingFactory* factory, IStream* memor
         WICColor colours[256];
         for (unsigned i = 0; i < picture.paletteEntries; ++i) {
             const unsigned char* entry = picture.palette + 3 * i;
-            colours[i] = 0xFF000000u | static_cast<WICColor>(entry[0]) << 16 | static_cast<WICColor>(entry[1]) << 8 | entry[2];
+            const WICColor alpha = picture.alpha ? picture.paletteAlpha[i] : 255;
+            colours[i] = alpha << 24 | static_cast<WICColor>(entry[0]) << 16 | static_cast<WICColor>(entry[1]) << 8 | entry[2];
         }
         Held<IWICPalette> palette;
         if (failed(factory->CreatePalette(palette.out()), "make the palette", why) ||
@@ -127,10 +128,11 @@ bool encode(HeldPngPicture& picture, IWICImagingFactory* factory, IStream* memor
             failed(frame->SetPalette(palette.pointer), "take the palette", why)) {
             return false;
         }
-    } else if (picture.colourType() == PNG_RGB) {
+    } else if (picture.colourType() == PNG_RGB || picture.colourType() == PNG_RGBA) {
+        const unsigned pixelBytes = picture.pixelBytes();
         for (uint32_t y = 0; y < picture.height; ++y) {
             unsigned char* pixel = picture.row(y);
-            for (uint32_t x = 0; x < picture.width; ++x, pixel += 3) {
+            for (uint32_t x = 0; x < picture.width; ++x, pixel += pixelBytes) {
                 const unsigned char red = pixel[0];
                 pixel[0] = pixel[2];
                 pixel[2] = red;

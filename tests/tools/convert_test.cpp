@@ -66,6 +66,13 @@ const char* const PNG_LIBRARY_NAME = "Windows Imaging Component";
 #else
 const char* const PNG_LIBRARY_NAME = "libdeflate 1.";
 #endif
+// The native writer's tRNS lists the palette's entries up to the last that is not opaque, those
+// put first; the Imaging Component lists as many as it likes.
+#ifdef _WIN32
+const bool SHORTEST_TRANSPARENCY = false;
+#else
+const bool SHORTEST_TRANSPARENCY = true;
+#endif
 
 // The picture's pixels top row first, as a PPM or PNG must hold them.
 const Bytes SMALL_PICTURE_PIXELS = {
@@ -1178,6 +1185,442 @@ TEST_F(ConvertTest, AspectHoldsForEveryFileOfABatch)
     const Bytes tallPixels = repeatedSmallPicture(1, 2);
     EXPECT_EQ(readFile(dir / "out" / "wide.ppm"), "P6\n6 2\n255\n" + std::string(widePixels.begin(), widePixels.end()));
     EXPECT_EQ(readFile(dir / "out" / "tall.ppm"), "P6\n3 4\n255\n" + std::string(tallPixels.begin(), tallPixels.end()));
+}
+
+// --alpha: the picture's transparency as the PNG's alpha.
+
+// A picture given by its pixels' plane bits and, with masking 1, the mask plane's bit (planarBody's
+// planes and one more after them).
+struct TransparentPicture {
+    BmhdChunk header;
+    Bytes colourMap;  // empty: no CMAP
+    uint32_t camg;    // 0: no CAMG
+    std::function<uint64_t(uint32_t, uint32_t)> bits;
+    std::function<bool(uint32_t, uint32_t)> opaque;  // the mask plane's bit, for masking 1
+
+    Bytes file() const
+    {
+        IlbmBuilder builder;
+        builder.bmhd(header);
+        if (!colourMap.empty()) builder.cmap(colourMap);
+        if (camg != 0) builder.camg(camg);
+        const uint32_t planes = header.bitplanes;
+        const bool masked = header.masking == 1;
+        const uint32_t rowPlanes = planes + (masked ? 1 : 0);
+        const Bytes body = planarBody(header.width, header.height, rowPlanes, false,
+                                      [this, planes, masked](uint32_t x, uint32_t y) -> uint64_t {
+                                          const uint64_t mask = masked && opaque(x, y) ? uint64_t(1) << planes : 0;
+                                          return (bits(x, y) & ((uint64_t(1) << planes) - 1)) | mask;
+                                      });
+        if (header.compression != 1) return builder.body(body).bytes();
+        // Each plane row packed on its own, as the peers read ByteRun1.
+        const size_t planeRow = (size_t(header.width) + 15) / 16 * 2;
+        Bytes packed;
+        for (size_t at = 0; at < body.size(); at += planeRow) appendByteRun1(packed, body.data() + at, planeRow);
+        return builder.chunk("BODY", packed).bytes();
+    }
+};
+
+BmhdChunk maskedHeader(uint16_t width, uint16_t height, uint8_t planes, uint8_t masking, uint16_t transColour = 0,
+                       uint8_t compression = 0)
+{
+    BmhdChunk header = bitmapHeader(width, height, planes, compression, masking);
+    header.transColour = transColour;
+    return header;
+}
+
+// The distinct colours with their alpha among the pixels that are not opaque.
+unsigned transparentColours(const ReadPng& png)
+{
+    std::vector<uint32_t> seen;
+    for (size_t i = 0; i < png.alpha.size(); ++i) {
+        if (png.alpha[i] == 255) continue;
+        const uint8_t* pixel = png.pixels.data() + 3 * i;
+        const uint32_t colour = uint32_t(pixel[0]) << 24 | uint32_t(pixel[1]) << 16 | uint32_t(pixel[2]) << 8 | png.alpha[i];
+        if (std::find(seen.begin(), seen.end(), colour) == seen.end()) seen.push_back(colour);
+    }
+    return static_cast<unsigned>(seen.size());
+}
+
+// The colour types a transparent picture is written at.
+constexpr unsigned PNG_INDEXED_TYPE = 3;
+constexpr unsigned PNG_RGBA_TYPE = 6;
+
+struct AlphaCase {
+    const char* name;
+    TransparentPicture picture;
+    std::vector<std::string> options;                  // besides --alpha
+    std::function<uint8_t(uint32_t, uint32_t)> alpha;  // null: no transparency
+    unsigned colourType;                               // with transparency
+    // ffmpeg reads the transparency too: palette pictures, not HAM or deep ones, and a mask plane
+    // only below 8 planes (it takes the mask as one more index bit).
+    bool ffmpegAgrees;
+};
+
+// Pictures with and without transparency of every kind, and the alpha --alpha gives them.
+std::vector<AlphaCase> alphaCases()
+{
+    const auto pattern = [](uint32_t x, uint32_t y) -> uint64_t { return (x * 7 + y * 3 + (x * y) / 5) ^ (x >> 2); };
+    const auto holes = [](uint32_t x, uint32_t y) { return (x + y) % 5 != 0; };
+    const auto allSet = [](uint32_t, uint32_t) { return true; };
+    Bytes greys(16 * 3);
+    for (size_t i = 0; i < greys.size(); ++i) greys[i] = static_cast<uint8_t>(17 * (i / 3));
+    // The alpha a transparent colour gives: 0 where the plane value, of planes planes, is it.
+    const auto transparentWhere = [pattern](unsigned planes, uint64_t colour) {
+        return [pattern, planes, colour](uint32_t x, uint32_t y) -> uint8_t {
+            return (pattern(x, y) & ((uint64_t(1) << planes) - 1)) == colour ? 0 : 255;
+        };
+    };
+    const auto maskOf = [](std::function<bool(uint32_t, uint32_t)> opaque) {
+        return [opaque](uint32_t x, uint32_t y) -> uint8_t { return opaque(x, y) ? 255 : 0; };
+    };
+    const auto deep = [](uint32_t x, uint32_t y) -> uint64_t { return ((x * 6) & 0xFF) | ((y * 25) & 0xFF) << 8 | ((x * y) & 0xFF) << 16; };
+    const auto withAlphaPlanes = [](uint32_t x, uint32_t y) -> uint64_t {
+        return ((x * 12) & 0xFF) | ((y * 60) & 0xFF) << 8 | 0x40u << 16 | uint64_t((x * 13 + y) & 0xFF) << 24;
+    };
+    const auto everyThird = [](uint32_t x, uint32_t) { return x % 3 != 0; };
+    const auto scattered = [](uint32_t x, uint32_t y) { return (x * y) % 7 != 3; };
+    const auto ownAlpha = [withAlphaPlanes](uint32_t x, uint32_t y) -> uint8_t {
+        return static_cast<uint8_t>(withAlphaPlanes(x, y) >> 24);
+    };
+    const auto everyIndex = [](uint32_t x, uint32_t y) -> uint64_t { return (x + 50 * y) & 0xFF; };
+    const auto threeColours = [](uint32_t x, uint32_t) -> uint64_t { return x % 3; };
+    const Bytes map16 = rampColourMap(16), map32 = rampColourMap(32), map256 = rampColourMap(256), none;
+    const unsigned indexed = PNG_INDEXED_TYPE, rgba = PNG_RGBA_TYPE;
+    const std::vector<std::string> plain, extended = {"--extended"};
+    return {
+        {"mask plane with holes", {maskedHeader(37, 9, 4, 1), map16, 0, pattern, holes}, plain, maskOf(holes), indexed, true},
+        {"mask plane, ByteRun1", {maskedHeader(37, 9, 4, 1, 0, 1), map16, 0, pattern, holes}, plain, maskOf(holes), indexed,
+         true},
+        {"mask plane over 256 colours: RGBA", {maskedHeader(50, 9, 8, 1), map256, 0, everyIndex, everyThird}, plain,
+         maskOf(everyThird), rgba, false},
+        {"24 planes with a mask plane: RGBA", {maskedHeader(40, 10, 24, 1), none, 0, deep, scattered}, plain,
+         maskOf(scattered), rgba, false},
+        {"Extra-Half-Brite with a mask plane", {maskedHeader(31, 6, 6, 1), map32, 0x80, pattern, holes}, plain,
+         maskOf(holes), indexed, true},
+        {"mask plane all set: as without --alpha", {maskedHeader(37, 9, 4, 1), map16, 0, pattern, allSet}, plain, nullptr,
+         0, false},
+        {"24 planes, mask plane all set: as without --alpha", {maskedHeader(40, 10, 24, 1), none, 0, deep, allSet}, plain,
+         nullptr, 0, false},
+        {"transparent colour", {maskedHeader(37, 9, 4, 2, 3), map16, 0, pattern, nullptr}, plain, transparentWhere(4, 3),
+         indexed, true},
+        {"transparent colour of greys: indexed, not grey", {maskedHeader(33, 6, 4, 2, 5), greys, 0, pattern, nullptr}, plain,
+         transparentWhere(4, 5), indexed, true},
+        {"transparent colour 33 of Extra-Half-Brite, not 1 that it halves",
+         {maskedHeader(31, 6, 6, 2, 33), map32, 0x80, pattern, nullptr}, plain, transparentWhere(6, 33), indexed, true},
+        {"transparent colour of HAM6: the plane value, as netpbm",
+         {maskedHeader(64, 16, 6, 2, 0x13, 1), map16, 0x800, pattern, nullptr}, plain, transparentWhere(6, 0x13), rgba, false},
+        {"transparent colour beyond the planes: none", {maskedHeader(37, 9, 4, 2, 16), map16, 0, pattern, nullptr}, plain,
+         nullptr, 0, false},
+        {"transparent colour no pixel has", {maskedHeader(37, 9, 4, 2, 3), map16, 0, threeColours, nullptr}, plain, nullptr,
+         0, false},
+        {"lasso: none", {maskedHeader(37, 9, 4, 3, 3), map16, 0, pattern, nullptr}, plain, nullptr, 0, false},
+        {"no masking", {maskedHeader(37, 9, 4, 0), map16, 0, pattern, nullptr}, plain, nullptr, 0, false},
+        {"no masking, 24 planes", {maskedHeader(40, 10, 24, 0), none, 0, deep, nullptr}, plain, nullptr, 0, false},
+        {"32 planes read --extended: the alpha planes, every level", {maskedHeader(20, 4, 32, 0), none, 0, withAlphaPlanes,
+          nullptr}, extended, ownAlpha, indexed, false},
+        {"32 planes read --extended, over 256 colours: RGBA", {maskedHeader(64, 5, 32, 0), none, 0, withAlphaPlanes, nullptr},
+         extended, ownAlpha, rgba, false},
+    };
+}
+
+// The alpha comes from the mask plane (masking 1) or from the pixels whose plane value is the
+// transparent colour (masking 2), compared before any palette, EHB or HAM meaning, as netpbm
+// compares it; the pixels stay the PPM's, transparent ones included. A picture of up to 256
+// colours with their alpha is indexed with a tRNS chunk listing just the entries that are not
+// opaque, put first; more make it RGBA. One without transparency, or whose every pixel is opaque,
+// is written byte for byte as without --alpha, grey pictures included.
+TEST_F(ConvertTest, AlphaIsTheMaskPlaneOrTheTransparentColour)
+{
+    for (const AlphaCase& c : alphaCases()) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir / "in.iff";
+        writeFile(input, c.picture.file());
+        std::vector<std::string> plain = c.options;
+        plain.push_back("-q");
+        plain.push_back(input.string());
+        std::vector<std::string> withAlpha = plain;
+        withAlpha.insert(withAlpha.begin(), "--alpha");
+        plain.push_back((dir / "out.ppm").string());
+        ASSERT_EQ(run(plain).exitCode, 0);
+        plain.back() = (dir / "out.png").string();
+        ASSERT_EQ(run(plain).exitCode, 0);
+        withAlpha.push_back((dir / "alpha.png").string());
+        const RunResult result = run(withAlpha);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+
+        if (!c.alpha) {
+            EXPECT_EQ(readFile(dir / "alpha.png"), readFile(dir / "out.png"));
+            continue;
+        }
+        const uint32_t width = c.picture.header.width, height = c.picture.header.height;
+        const std::string ppm = readFile(dir / "out.ppm");
+        const size_t pixelBytes = 3 * size_t(width) * height;
+        ASSERT_GE(ppm.size(), pixelBytes);
+        const Bytes ppmPixels(ppm.end() - static_cast<std::ptrdiff_t>(pixelBytes), ppm.end());
+        Bytes wanted;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) wanted.push_back(c.alpha(x, y));
+        }
+        ASSERT_NE(std::count(wanted.begin(), wanted.end(), uint8_t(255)), static_cast<std::ptrdiff_t>(wanted.size()))
+            << "the case shows no transparency";
+        const ReadPng png = readPng((dir / "alpha.png").string());
+        ASSERT_EQ(png.error, "");
+        EXPECT_EQ(png.width, width);
+        EXPECT_EQ(png.height, height);
+        EXPECT_EQ(png.colourType, c.colourType);
+        EXPECT_EQ(hexBytes(png.pixels), hexBytes(ppmPixels));
+        EXPECT_EQ(hexBytes(png.alpha), hexBytes(wanted));
+        if (c.colourType == PNG_INDEXED_TYPE) {
+            EXPECT_TRUE(png.hasTransparency);
+            if (SHORTEST_TRANSPARENCY) {
+                EXPECT_EQ(png.transparencyBytes, transparentColours(png));
+            }
+        } else {
+            EXPECT_FALSE(png.hasTransparency);
+        }
+    }
+}
+
+// With --aspect the alpha is repeated by the pixel aspect's factors, as its pixels are.
+TEST_F(ConvertTest, AlphaWithAspectIsScaledAsThePixels)
+{
+    struct Case {
+        const char* name;
+        unsigned char xAspect, yAspect;
+        uint32_t factorX, factorY;
+    };
+    const Case cases[] = {
+        {"twice as wide, 44:22", 44, 22, 2, 1},
+        {"twice as tall, 22:44", 22, 44, 1, 2},
+        {"square", 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The small picture with colour 0 (its bottom row's last two pixels) transparent.
+        Bytes header = HEADER_3X2;
+        header[9] = 2;  // masking: transparent colour 0
+        header[14] = c.xAspect;
+        header[15] = c.yAspect;
+        const fs::path input = dir / "in.iff";
+        writeFile(input, form("ILBM", {chunkBytes("BMHD", header), chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)}));
+        const fs::path output = dir / "out.png";
+        ASSERT_EQ(run({"--alpha", "--aspect", input.string(), output.string()}).exitCode, 0);
+
+        const ReadPng png = readPng(output.string());
+        ASSERT_EQ(png.error, "");
+        ASSERT_EQ(png.width, 3 * c.factorX);
+        ASSERT_EQ(png.height, 2 * c.factorY);
+        const Bytes pixels = repeatedSmallPicture(c.factorX, c.factorY);
+        EXPECT_EQ(png.pixels, std::vector<uint8_t>(pixels.begin(), pixels.end()));
+        Bytes wanted;
+        for (uint32_t y = 0; y < png.height; ++y) {
+            for (uint32_t x = 0; x < png.width; ++x) wanted.push_back(y / c.factorY == 1 && x / c.factorX >= 1 ? 0 : 255);
+        }
+        EXPECT_EQ(hexBytes(png.alpha), hexBytes(wanted));
+    }
+}
+
+// --alpha is PNG's alone: any PPM output, one picture or a batch, is a usage error; PNG in a batch
+// and on standard output takes it.
+TEST_F(ConvertTest, AlphaNeedsPngOutput)
+{
+    Bytes header = HEADER_3X2;
+    header[9] = 2;  // masking: transparent colour 0
+    const Bytes picture = form("ILBM", {chunkBytes("BMHD", header), chunkBytes("CMAP", PALETTE_4), chunkBytes("BODY", BODY_3X2)});
+    writeFile(dir / "a.iff", picture);
+    writeFile(dir / "b.iff", picture);
+    const std::string a = (dir / "a.iff").string(), b = (dir / "b.iff").string();
+    const std::string out = (dir / "out").string();
+    const std::string reason = "--alpha needs PNG output (-f png, or an OUTPUT named .png)";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case refused[] = {
+        {"an OUTPUT named .ppm", {"--alpha", a, (dir / "a.ppm").string()}},
+        {"-f ppm", {"-f", "ppm", a, (dir / "x").string(), "--alpha"}},
+        {"a batch, PPM by default", {"--alpha", "-o", out, a, b}},
+        {"standard output, PPM by default", {"--alpha", a, "-"}},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const RunResult result = run(c.args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "brackwen-convert: " + reason + "\n" + TRY_HELP);
+        EXPECT_EQ(leftovers({"a.iff", "b.iff"}), std::vector<std::string>{});
+    }
+    ASSERT_EQ(run({"--alpha", "-f", "png", "-o", out, a, b}).exitCode, 0);
+    const ReadPng png = readPng((dir / "out" / "b.png").string());
+    ASSERT_EQ(png.error, "");
+    EXPECT_EQ(png.alpha, (std::vector<uint8_t>{255, 255, 255, 255, 0, 0}));
+    RunOptions toFile;
+    toFile.standardOutput = dir / "piped.png";
+    ASSERT_EQ(run({"--alpha", "-f", "png", a, "-"}, toFile).exitCode, 0);
+    EXPECT_EQ(readFile(dir / "piped.png"), readFile(dir / "out" / "a.png"));
+}
+
+#ifndef _WIN32
+bool peerInstalled(const std::string& name)
+{
+    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A PBM (P4) file's bits, one byte a pixel, top row first; empty when it is none.
+Bytes pbmBits(const std::string& file, uint32_t width, uint32_t height)
+{
+    std::istringstream in(file);
+    std::string magic;
+    uint32_t fileWidth = 0, fileHeight = 0;
+    in >> magic >> fileWidth >> fileHeight;
+    in.get();
+    const size_t rowBytes = (size_t(width) + 7) / 8;
+    const size_t at = static_cast<size_t>(in.tellg());
+    if (magic != "P4" || fileWidth != width || fileHeight != height || !in || file.size() - at != rowBytes * height) return {};
+    Bytes bits;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) bits.push_back(static_cast<uint8_t>(file[at + y * rowBytes + x / 8]) >> (7 - x % 8) & 1);
+    }
+    return bits;
+}
+#endif
+
+#ifndef _WIN32
+// The peers installed, and what they make of input against png, --alpha's output of it: ffmpeg's
+// RGBA (when askFfmpeg) and netpbm's mask file (ilbmtoppm -maskfile, a 1 where the pixel is
+// opaque); work is a folder for their files. Counts the comparisons made.
+struct AlphaPeers {
+    bool ffmpeg = peerInstalled("ffmpeg");
+    bool netpbm = peerInstalled("ilbmtoppm");
+    unsigned compared = 0;
+
+    void compare(const fs::path& input, const ReadPng& png, bool askFfmpeg, const fs::path& work)
+    {
+        if (ffmpeg && askFfmpeg) {
+            const fs::path raw = work / "ffmpeg.raw";
+            ASSERT_EQ(std::system(("ffmpeg -v error -y -i '" + input.string() + "' -f rawvideo -pix_fmt rgba '" +
+                                   raw.string() + "'").c_str()),
+                      0);
+            Bytes ours;
+            for (size_t i = 0; i < png.alpha.size(); ++i) {
+                ours.insert(ours.end(), png.pixels.begin() + static_cast<std::ptrdiff_t>(3 * i),
+                            png.pixels.begin() + static_cast<std::ptrdiff_t>(3 * i + 3));
+                ours.push_back(png.alpha[i]);
+            }
+            const std::string theirs = readFile(raw);
+            EXPECT_EQ(hexBytes(ours), hexBytes(Bytes(theirs.begin(), theirs.end()))) << "ffmpeg";
+            ++compared;
+        }
+        if (netpbm) {
+            const fs::path mask = work / "mask.pbm";
+            ASSERT_EQ(std::system(("ilbmtoppm -maskfile '" + mask.string() + "' '" + input.string() +
+                                   "' >/dev/null 2>&1").c_str()),
+                      0);
+            Bytes ours;
+            for (uint8_t alpha : png.alpha) ours.push_back(alpha == 255 ? 1 : 0);
+            EXPECT_EQ(hexBytes(ours), hexBytes(pbmBits(readFile(mask), png.width, png.height))) << "netpbm";
+            ++compared;
+        }
+    }
+};
+#endif
+
+// The peers agree where they read transparency: ffmpeg's RGBA (the mask plane and the transparent
+// colour of palette pictures of up to 7 planes; it leaves HAM's, reads 8 planes and a mask as 9-bit
+// indices and no deep ones with a mask), and netpbm's mask for every one of them.
+TEST_F(ConvertTest, AlphaAgreesWithFfmpegAndNetpbm)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the peers are run natively";
+#else
+    AlphaPeers peers;
+    if (!peers.ffmpeg && !peers.netpbm) GTEST_SKIP() << "neither ffmpeg nor netpbm's ilbmtoppm is installed";
+    for (const AlphaCase& c : alphaCases()) {
+        if (!c.alpha || !c.options.empty()) continue;
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir / "in.iff", output = dir / "out.png";
+        writeFile(input, c.picture.file());
+        ASSERT_EQ(run({"--alpha", input.string(), output.string()}).exitCode, 0);
+        const ReadPng png = readPng(output.string());
+        ASSERT_EQ(png.error, "");
+        peers.compare(input, png, c.ffmpegAgrees, dir);
+    }
+    EXPECT_GT(peers.compared, 0u);
+#endif
+}
+
+// The same on the real pictures of the shared corpus that have a mask plane or a transparent colour
+// (their MANIFEST.tsv line names the masking), ffmpeg's below 8 planes and apart from HAM.
+TEST_F(ConvertTest, AlphaOfTheRealMaskedPicturesAgreesWithThePeers)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the peers are run natively";
+#else
+    const fs::path corpus = BRACKWEN_CORPUS_DIR;
+    std::ifstream manifest(corpus / "MANIFEST.tsv");
+    if (!manifest) GTEST_SKIP() << "no corpus at " << corpus.string();
+    AlphaPeers peers;
+    if (!peers.ffmpeg && !peers.netpbm) GTEST_SKIP() << "neither ffmpeg nor netpbm's ilbmtoppm is installed";
+    unsigned pictures = 0;
+    for (std::string line; std::getline(manifest, line);) {
+        if (line.find("FORM ILBM") == std::string::npos ||
+            (line.find(" masking=1 ") == std::string::npos && line.find(" masking=2 ") == std::string::npos)) {
+            continue;
+        }
+        const std::string name = line.substr(0, line.find('\t'));
+        SCOPED_TRACE(name);
+        const size_t planesAt = line.find(" planes=");
+        ASSERT_NE(planesAt, std::string::npos);
+        const unsigned planes = static_cast<unsigned>(std::stoul(line.substr(planesAt + 8)));
+        const bool ham = line.find("HAM") != std::string::npos;
+        const fs::path output = dir / "out.png";
+        ASSERT_EQ(run({"--alpha", (corpus / name).string(), output.string()}).exitCode, 0);
+        const ReadPng png = readPng(output.string());
+        ASSERT_EQ(png.error, "");
+        peers.compare(corpus / name, png, planes < 8 && !ham, dir);
+        ++pictures;
+    }
+    if (pictures == 0) GTEST_SKIP() << "no masked picture in the corpus";
+#endif
+}
+
+// The corpus's reference pictures that are transparent (another reader's output, expected/ and its
+// EXPECTED.tsv naming the picture each is for) are --extended --alpha's pixels and alpha exactly.
+TEST_F(ConvertTest, AlphaIsTheTransparentReferencePicturesOfTheCorpus)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "the corpus is read natively";
+#else
+    const fs::path corpus = BRACKWEN_CORPUS_DIR;
+    std::ifstream references(corpus / "expected" / "EXPECTED.tsv");
+    if (!references) GTEST_SKIP() << "no reference pictures at " << corpus.string();
+    unsigned compared = 0;
+    for (std::string line; std::getline(references, line);) {
+        std::vector<std::string> fields;
+        std::istringstream columns(line);
+        for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
+        if (fields.size() < 7 || fields[0] == "file") continue;
+        const ReadPng reference = readPng((corpus / "expected" / fields[0]).string());
+        if (!reference.error.empty() ||
+            std::count(reference.alpha.begin(), reference.alpha.end(), uint8_t(255)) ==
+                static_cast<std::ptrdiff_t>(reference.alpha.size())) {
+            continue;
+        }
+        SCOPED_TRACE(fields[6]);
+        const fs::path output = dir / "out.png";
+        ASSERT_EQ(run({"--extended", "--alpha", (corpus / fields[6]).string(), output.string()}).exitCode, 0);
+        const ReadPng png = readPng(output.string());
+        ASSERT_EQ(png.error, "");
+        EXPECT_EQ(png.width, reference.width);
+        EXPECT_EQ(png.height, reference.height);
+        EXPECT_TRUE(png.pixels == reference.pixels);
+        EXPECT_TRUE(png.alpha == reference.alpha);
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no transparent reference picture in the corpus";
+#endif
 }
 
 TEST_F(ConvertTest, TheOutputIsTheLastBodysPictureWholeOrNothing)

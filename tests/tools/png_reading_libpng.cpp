@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -24,27 +25,41 @@ bool read(png_structp png, png_infop info, std::FILE* file, ReadPng& result)
     int bitDepth = 0, colourType = 0;
     png_get_IHDR(png, info, &result.width, &result.height, &bitDepth, &colourType, nullptr, nullptr, nullptr);
     result.bitDepth = static_cast<unsigned>(bitDepth);
+    result.colourType = static_cast<unsigned>(colourType);
     result.indexed = colourType == PNG_COLOR_TYPE_PALETTE;
     result.grey = colourType == PNG_COLOR_TYPE_GRAY;
     png_colorp palette = nullptr;
     int entries = 0;
     if (png_get_PLTE(png, info, &palette, &entries) != 0) result.paletteEntries = static_cast<unsigned>(entries);
+    png_bytep transparency = nullptr;
+    int transparent = 0;
+    result.hasTransparency = png_get_tRNS(png, info, &transparency, &transparent, nullptr) != 0;
+    if (result.hasTransparency) result.transparencyBytes = static_cast<unsigned>(transparent);
     int unit = 0;
     result.hasAspect = png_get_pHYs(png, info, &result.xPerUnit, &result.yPerUnit, &unit) != 0;
     result.aspectInMetres = unit == PNG_RESOLUTION_METER;
+    // Every picture as RGBA: palette and tRNS expanded, an opaque alpha added where there is none.
     png_set_expand(png);
     png_set_strip_16(png);
-    png_set_strip_alpha(png);
     png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != 3 * static_cast<size_t>(result.width)) {
-        result.error = "rows are not RGB after expansion";
+    const size_t width = result.width;
+    if (png_get_rowbytes(png, info) != 4 * width) {
+        result.error = "rows are not RGBA after expansion";
         return false;
     }
-    result.pixels.resize(3 * static_cast<size_t>(result.width) * result.height);
+    std::vector<uint8_t> rgba(4 * width * result.height);
     std::vector<png_bytep> rows(result.height);
-    for (uint32_t y = 0; y < result.height; ++y) rows[y] = result.pixels.data() + 3 * static_cast<size_t>(result.width) * y;
+    for (uint32_t y = 0; y < result.height; ++y) rows[y] = rgba.data() + 4 * width * y;
     png_read_image(png, rows.data());
+    result.pixels.resize(3 * width * result.height);
+    result.alpha.resize(width * result.height);
+    for (size_t i = 0; i < result.alpha.size(); ++i) {
+        std::copy(rgba.begin() + static_cast<std::ptrdiff_t>(4 * i), rgba.begin() + static_cast<std::ptrdiff_t>(4 * i + 3),
+                  result.pixels.begin() + static_cast<std::ptrdiff_t>(3 * i));
+        result.alpha[i] = rgba[4 * i + 3];
+    }
     png_read_end(png, nullptr);
     return true;
 }

@@ -1,6 +1,6 @@
 // The PNG reader of the Windows tests: the header facts from the file's chunks, the pixels through
 // the Imaging Component's PNG decoder, converted to 32-bit BGRA (which every format reaches) and
-// turned to RGB.
+// turned to RGB and alpha.
 #include "png_reading.h"
 
 #include <cstdio>
@@ -32,10 +32,14 @@ bool readChunks(const std::vector<uint8_t>& file, ReadPng& result)
             result.width = bigEndian32(file, data);
             result.height = bigEndian32(file, data + 4);
             result.bitDepth = file[data + 8];
+            result.colourType = file[data + 9];
             result.indexed = file[data + 9] == 3;
             result.grey = file[data + 9] == 0;
         } else if (type == "PLTE") {
             result.paletteEntries = length / 3;
+        } else if (type == "tRNS") {
+            result.hasTransparency = true;
+            result.transparencyBytes = length;
         } else if (type == "pHYs" && length >= 9) {
             result.hasAspect = true;
             result.xPerUnit = bigEndian32(file, data);
@@ -82,10 +86,12 @@ HRESULT decodePixels(const std::string& path, ReadPng& result, int& step)
         status = converter.pointer->CopyPixels(nullptr, stride, static_cast<UINT>(bgra.size()), bgra.data());
     }
     result.pixels.resize(bgra.size() / 4 * 3);
+    result.alpha.resize(bgra.size() / 4);
     for (size_t i = 0, o = 0; i + 3 < bgra.size(); i += 4, o += 3) {
         result.pixels[o] = bgra[i + 2];
         result.pixels[o + 1] = bgra[i + 1];
         result.pixels[o + 2] = bgra[i];
+        result.alpha[i / 4] = bgra[i + 3];
     }
     return status;
 }
