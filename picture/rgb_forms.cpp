@@ -38,7 +38,11 @@ public:
         source = row;
         bytes = plan.sourceRowBytes;
         if (ended) {
-            // The row was cleared when the stream ended, and stays so.
+            // Every row after the one the stream ended in is clear; it is cleared once.
+            if (!rowClear) {
+                std::memset(row, 0, static_cast<size_t>(plan.sourceRowBytes));
+                rowClear = true;
+            }
             return true;
         }
         uint32_t x = 0;
@@ -136,6 +140,7 @@ private:
     uint32_t colour = 0;  // the run's red, green, blue, alpha bytes as they lie in memory
     uint32_t runLeft = 0;
     bool ended = false;
+    bool rowClear = false;
 };
 
 // The row the runs are decoded into and a row for the sink, from the host, freed on every way out.
