@@ -85,23 +85,11 @@ bool readContiguousPlanes(IlbmImage& image, uint32_t chunkLength, FileReader& fi
     ConversionPlan plan;
     preparePlan(plan, image, chunkLength);
 
-    // What the planes need; a mask plane counts only when the chunk is long enough to hold it.
+    // What the planes need, a mask plane included; it counts only when the chunk holds it whole.
     const uint64_t planeBytes = static_cast<uint64_t>(plan.height) * plan.planeRowBytes;
-    const uint64_t colourBytes = plan.bitplanes * planeBytes;
-    uint32_t planes = plan.bitplanes;
-    if (plan.header.masking == MASKING_HAS_MASK && chunkLength >= colourBytes + planeBytes) {
-        ++planes;
-    } else if (plan.alpha == AlphaSource::MaskPlane) {
-        plan.alpha = AlphaSource::None;
-    }
-    const uint64_t wanted = planes * planeBytes;
+    const bool maskAsked = plan.header.masking == MASKING_HAS_MASK;
+    const uint64_t wanted = (plan.bitplanes + (maskAsked ? 1u : 0u)) * planeBytes;
     const uint64_t kept = chunkLength < wanted ? chunkLength : wanted;
-    // Rows plane 0 reaches have their pixels (lacking planes at zero); the rest are black.
-    plan.rowCount = plan.planeRowBytes == 0 ? 0 : (kept + plan.planeRowBytes - 1) / plan.planeRowBytes;
-    if (plan.rowCount > plan.height) {
-        plan.rowCount = plan.height;
-    }
-
     AcbmBuffers buffers(host);
     buffers.abit = host.allocateBuffer(kept);
     if (buffers.abit == nullptr) {
@@ -113,10 +101,22 @@ bool readContiguousPlanes(IlbmImage& image, uint32_t chunkLength, FileReader& fi
     // A file that ends inside the chunk gives what it holds; the rest reads as zero like a short chunk.
     const uint64_t got = file.read(buffers.abit, static_cast<size_t>(kept));
     file.skipForward(chunkLength - got);
-    if (got < wanted) {
+    if (got < plan.bitplanes * planeBytes) {
         host.trace(TRACE_PICTURE_DATA_ENDED);
     }
     host.trace("IFF image data has been successfully read!! ");
+
+    uint32_t planes = plan.bitplanes;
+    if (maskAsked && got == wanted) {
+        ++planes;
+    } else if (plan.alpha == AlphaSource::MaskPlane) {
+        plan.alpha = AlphaSource::None;
+    }
+    // Rows plane 0 reaches have their pixels (the planes they lack at zero); the rest are black.
+    plan.rowCount = plan.planeRowBytes == 0 ? 0 : (got + plan.planeRowBytes - 1) / plan.planeRowBytes;
+    if (plan.rowCount > plan.height) {
+        plan.rowCount = plan.height;
+    }
 
     buffers.source = host.allocateClearedBuffer(plan.sourceRowBytes);
     buffers.rgb = sink != nullptr ? host.allocateClearedBuffer(plan.rgbStride) : nullptr;
