@@ -6,6 +6,7 @@
 
 #include "decoder_messages.h"
 #include "file_reader.h"
+#include "host_byte_order.h"
 #include "ilbm_image.h"
 #include "picture_decoding.h"
 #include "row_loop.h"
@@ -45,19 +46,22 @@ public:
             }
             return true;
         }
+        const uint32_t width = plan.width;
         uint32_t x = 0;
-        while (x < plan.width) {
-            if (runLeft == 0 && !readRun()) {
-                std::memset(row + 4 * static_cast<size_t>(x), 0, 4 * static_cast<size_t>(plan.width - x));
+        while (x < width) {
+            if (runLeft == 0) {
+                x = decodeInPlace(x);
+                if (x == width) {
+                    break;
+                }
+            }
+            if (runLeft == 0 && (noPixels || !readRun())) {
+                std::memset(row + 4 * static_cast<size_t>(x), 0, 4 * static_cast<size_t>(width - x));
                 ended = true;
                 return true;
             }
-            const uint32_t n = runLeft < plan.width - x ? runLeft : plan.width - x;
-            unsigned char* out = row + 4 * static_cast<size_t>(x);
-            const uint32_t pixel = colour;
-            for (uint32_t i = 0; i < n; ++i) {
-                std::memcpy(out + 4 * static_cast<size_t>(i), &pixel, 4);
-            }
+            const uint32_t n = runLeft < width - x ? runLeft : width - x;
+            fill(row, x, n, colour);
             x += n;
             runLeft -= n;
         }
@@ -88,6 +92,85 @@ private:
         return true;
     }
 
+    static void fill(unsigned char* row, uint32_t x, uint32_t n, uint32_t pixel)
+    {
+        unsigned char* out = row + 4 * static_cast<size_t>(x);
+        for (uint32_t i = 0; i < n; ++i) {
+            std::memcpy(out + 4 * static_cast<size_t>(i), &pixel, 4);
+        }
+    }
+
+    // Colour and alpha as they lie in memory (red first), from a record's first bytes. Made in a
+    // register: bytes stored one by one and read back as a word would stall each record.
+    static uint32_t pixelOf(const unsigned char* b, RunRecordFormat format)
+    {
+        uint32_t red, green, blue;
+        const unsigned char last = b[format.nibbles ? 1 : 3];
+        if (format.nibbles) {
+            red = (b[0] >> 4) * 17u;
+            green = (b[0] & 0x0Fu) * 17u;
+            blue = (b[1] >> 4) * 17u;
+        } else {
+            red = b[0];
+            green = b[1];
+            blue = b[2];
+        }
+        const uint32_t alpha = (last & format.genlockBit) != 0 ? 0u : 255u;
+        return hostIsLittleEndian() ? red | green << 8 | blue << 16 | alpha << 24
+                                    : red << 24 | green << 16 | blue << 8 | alpha;
+    }
+
+    // Runs from x on whose records lie whole in the reader's buffer and the chunk, read in place;
+    // returns where the row stands. It stops at the row's end (runLeft holds what passes it), at a
+    // record nearer the end than the longest can be (runLeft 0, for readRun), or at a run of no
+    // pixels (noPixels). The state is held in locals meanwhile: the row's byte stores might alias
+    // any member.
+    uint32_t decodeInPlace(uint32_t x)
+    {
+        if (!wanted) {
+            return x;
+        }
+        const size_t held = file.buffered() < left ? file.buffered() : static_cast<size_t>(left);
+        if (held < MAX_RECORD_BYTES) {
+            return x;
+        }
+        const unsigned char* const start = file.peek();
+        const unsigned char* const last = start + (held - MAX_RECORD_BYTES);
+        const RunRecordFormat records = format;
+        const unsigned size = records.nibbles ? 2 : 4;
+        const uint32_t width = plan.width;
+        unsigned char* const out = row;
+        const unsigned char* b = start;
+        uint32_t pixel = colour;
+        uint32_t rest = 0;
+        while (x < width && b <= last) {
+            pixel = pixelOf(b, records);
+            uint32_t count = b[size - 1] & records.countMask;
+            b += size;
+            if (count == 0) {
+                count = *b++;
+                if (count == 0) {
+                    count = fromBigEndian16(b);
+                    b += 2;
+                    if (count == 0) {
+                        noPixels = true;
+                        break;
+                    }
+                }
+            }
+            const uint32_t n = count < width - x ? count : width - x;
+            fill(out, x, n, pixel);
+            x += n;
+            rest = count - n;
+        }
+        const size_t used = static_cast<size_t>(b - start);
+        file.consume(used);
+        left -= used;
+        colour = pixel;
+        runLeft = rest;
+        return x;
+    }
+
     // The next record into colour and runLeft; false when the chunk or the file ends first, or the
     // run has no pixels (the stream is corrupt from there on).
     bool readRun()
@@ -95,25 +178,15 @@ private:
         if (!wanted) {
             return false;
         }
-        unsigned char b[4];
         const unsigned size = format.nibbles ? 2 : 4;
+        unsigned char b[4];
         for (unsigned i = 0; i < size; ++i) {
             if (!readByte(b[i])) {
                 return false;
             }
         }
-        const unsigned char last = b[size - 1];
-        unsigned char rgba[4];
-        if (format.nibbles) {
-            rgba[0] = static_cast<unsigned char>((b[0] >> 4) * 17);
-            rgba[1] = static_cast<unsigned char>((b[0] & 0x0F) * 17);
-            rgba[2] = static_cast<unsigned char>((b[1] >> 4) * 17);
-        } else {
-            std::memcpy(rgba, b, 3);
-        }
-        rgba[3] = (last & format.genlockBit) != 0 ? 0 : 255;
-        std::memcpy(&colour, rgba, 4);
-        uint32_t count = last & format.countMask;
+        colour = pixelOf(b, format);
+        uint32_t count = b[size - 1] & format.countMask;
         if (count == 0) {
             unsigned char extended[2];
             if (!readByte(extended[0])) {
@@ -131,6 +204,9 @@ private:
         return count != 0;
     }
 
+    // The longest record: an RGB8 ULONG, the UBYTE of a count of 0 and the UWORD after it.
+    static constexpr unsigned MAX_RECORD_BYTES = 7;
+
     const ConversionPlan& plan;
     FileReader& file;
     uint64_t left;  // bytes of the chunk not yet read
@@ -139,6 +215,7 @@ private:
     unsigned char* row;
     uint32_t colour = 0;  // the run's red, green, blue, alpha bytes as they lie in memory
     uint32_t runLeft = 0;
+    bool noPixels = false;  // a run of no pixels was read in place
     bool ended = false;
     bool rowClear = false;
 };
