@@ -90,10 +90,11 @@ double minimum(const std::vector<double>& values)
 // next one writes into.
 ViewerMemory viewerMemory;
 
-void decodeFile(benchmark::State& state, const std::string& path, double megapixels, uint64_t rgbBytes)
+void decodeFile(benchmark::State& state, const std::string& path, bool extended, double megapixels, uint64_t rgbBytes)
 {
     for (auto _ : state) {
         IlbmImage image(viewerMemory);
+        image.extendedReading = extended;
         if (!image.loadFile(path.c_str()) || !image.isLoaded()) {
             state.SkipWithError("the picture did not load");
             break;
@@ -187,8 +188,8 @@ int main(int argc, char** argv)
         decoded[picture.name] = image;
         const double megapixels = double(picture.width) * picture.height / 1e6;
         const size_t rgbBytes = image->rgbRowStride() * image->rgbHeight;
-        benchmark::RegisterBenchmark((std::string("decode/") + picture.name).c_str(), decodeFile, path, megapixels,
-                                     uint64_t(rgbBytes))
+        benchmark::RegisterBenchmark((std::string("decode/") + picture.name).c_str(), decodeFile, path, false,
+                                     megapixels, uint64_t(rgbBytes))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->ComputeStatistics("min", minimum);
@@ -199,6 +200,27 @@ int main(int argc, char** argv)
                 ->UseRealTime()
                 ->ComputeStatistics("min", minimum);
         }
+    }
+
+    // The extended reading's forms, timed beside the ILBM picture of the same content and size.
+    for (const ExtendedBenchPicture& extended : extendedBenchPictures()) {
+        const BenchPicture& picture = extended.picture;
+        const std::string path = folder + "/" + picture.name + ".iff";
+        if (makePictures && !writeBenchPicture(picture, folder)) return 1;
+        // A folder of brackwen-make-bench-pictures holds the ILBM pictures only.
+        if (!makePictures && access(path.c_str(), R_OK) != 0) continue;
+        IlbmImage image;
+        image.extendedReading = true;
+        if (!image.loadFile(path.c_str()) || !image.isLoaded()) {
+            std::cerr << "cannot decode " << path << "\n";
+            return 1;
+        }
+        const double megapixels = double(picture.width) * picture.height / 1e6;
+        benchmark::RegisterBenchmark((std::string("decode/") + picture.name).c_str(), decodeFile, path, true,
+                                     megapixels, uint64_t(image.rgbRowStride() * image.rgbHeight))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->ComputeStatistics("min", minimum);
     }
 
     RecordingReporter reporter;
@@ -227,10 +249,26 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "decode ms and the memcpy columns are medians of the repetitions; vs: decode median over "
                          "memcpy median (goal <= 4x)\n");
 
+    std::fprintf(stderr, "\n%-28s %10s %-28s %10s %8s\n", "extended form", "decode ms", "beside ILBM", "decode ms",
+                 "ratio");
+    for (const ExtendedBenchPicture& extended : extendedBenchPictures()) {
+        const auto& times = reporter.millisecondsByName;
+        const auto form = times.find(std::string("decode/") + extended.picture.name);
+        const auto ilbm = times.find(std::string("decode/") + extended.ilbmName);
+        if (form == times.end() || ilbm == times.end()) continue;
+        const double ratio = form->second / ilbm->second;
+        std::fprintf(stderr, "%-28s %10.2f %-28s %10.2f %7.2fx %s\n", extended.picture.label, form->second,
+                     extended.ilbmName, ilbm->second, ratio, ratio <= 1.5 ? "met" : "MISS");
+    }
+    std::fprintf(stderr, "ratio: the form's decode median over the ILBM picture's (goal <= 1.5x)\n");
+
     for (auto& entry : decoded) delete entry.second;
     if (makePictures) {
         for (const BenchPicture& picture : benchPictures()) {
             std::remove((folder + "/" + picture.name + ".iff").c_str());
+        }
+        for (const ExtendedBenchPicture& extended : extendedBenchPictures()) {
+            std::remove((folder + "/" + extended.picture.name + ".iff").c_str());
         }
         rmdir(madeFolder);
     }

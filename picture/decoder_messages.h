@@ -36,6 +36,9 @@ constexpr char MESSAGE_RGB_ALLOCATION[] = "Couldn't allocate RAM for the 24-bit 
 
 // The extended reading's forms and chunks.
 constexpr char MESSAGE_LINE_PALETTE_UNREADABLE[] = "Unable to read the IFF file's line palette data!";
+constexpr char MESSAGE_PIXELS_BEFORE_HEADER[] = "The IFF image data comes before its bitmap header!";
+constexpr char MESSAGE_ACBM_PACKED[] = "This program cannot read packed ACBM pictures!";
+constexpr char MESSAGE_RGB_NOT_RUNS[] = "This program can only read RGB8 and RGBN pictures stored as runs!";
 
 // The palette export.
 constexpr char MESSAGE_EXPORT_REFUSED[] = "Only ILBM palettes with 16 colours can be exported!";

@@ -9,6 +9,13 @@ class FileReader;
 class IlbmImage;
 class PictureSink;
 
+// The header's compression values the extended forms know: ACBM's planes are plain only, RGB8's
+// and RGBN's pixels come in runs only.
+constexpr uint32_t COMPRESSION_NONE = 0;
+constexpr uint32_t COMPRESSION_RGB_RUNS = 4;
+// The trace's flag of pixel data that ends before its picture does (what it lacks is black).
+constexpr char TRACE_PICTURE_DATA_ENDED[] = "WARNING: The image data ends early. The rest of the picture is black!";
+
 // The chunk the extended reading takes in the record's form, read: handled is false for every
 // other chunk, which the walk reads as ever (BMHD, CMAP, CAMG, and the BODY of ILBM and PBM).
 bool readExtendedChunk(IlbmImage& image, const char id[4], uint32_t chunkLength, FileReader& file, PictureSink* sink,

@@ -104,13 +104,19 @@ void writeWideIndexRow(const ConversionPlan& plan, const unsigned char* source, 
 
 void writePixelRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out, unsigned char* alpha)
 {
-    for (uint32_t x = 0; x < plan.width; ++x) {
-        const unsigned char* pixel = source + 4 * static_cast<size_t>(x);
-        out[3 * static_cast<size_t>(x)] = pixel[0];
-        out[3 * static_cast<size_t>(x) + 1] = pixel[1];
-        out[3 * static_cast<size_t>(x) + 2] = pixel[2];
-        if (alpha != nullptr) {
-            alpha[x] = pixel[3];
+    // Each pixel's 4 bytes copied at its 3, the fourth overwritten by the next pixel's: one copy a
+    // pixel on any host. The last pixel, whose fourth byte would pass the pixels, goes byte by byte.
+    const uint32_t width = plan.width;
+    uint32_t x = 0;
+    for (; x + 1 < width; ++x) {
+        std::memcpy(out + 3 * static_cast<size_t>(x), source + 4 * static_cast<size_t>(x), 4);
+    }
+    for (; x < width; ++x) {
+        std::memcpy(out + 3 * static_cast<size_t>(x), source + 4 * static_cast<size_t>(x), 3);
+    }
+    if (alpha != nullptr) {
+        for (x = 0; x < width; ++x) {
+            alpha[x] = source[4 * static_cast<size_t>(x) + 3];
         }
     }
 }

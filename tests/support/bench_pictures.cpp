@@ -3,6 +3,7 @@
 // one plane row at a time as paint programs do.
 #include "bench_pictures.h"
 
+#include "form_pictures.h"
 #include "ilbm_builder.h"
 
 #include <algorithm>
@@ -137,6 +138,15 @@ const std::vector<BenchPicture>& benchPictures()
     return pictures;
 }
 
+const std::vector<ExtendedBenchPicture>& extendedBenchPictures()
+{
+    static const std::vector<ExtendedBenchPicture> pictures = {
+        {{BenchKind::Rgb8Runs, "rgb8-2048", "RGB8 runs 2048x2048", 2048, 2048, 25, false}, "deep24-2048"},
+        {{BenchKind::AcbmPlain5, "acbm5-4096", "ACBM 5-plane 4096x4096", 4096, 4096, 5, false}, "plain5-4096"},
+    };
+    return pictures;
+}
+
 uint64_t benchRgbBytes(const BenchPicture& picture)
 {
     return uint64_t(picture.height) * (3ull * picture.width + picture.width % 4);
@@ -147,8 +157,62 @@ uint64_t benchBodyBytes(const BenchPicture& picture)
     return uint64_t(picture.height) * picture.planes * ((picture.width + 15) / 16 * 2);
 }
 
+namespace {
+
+// The deep picture's colours as RGB8 runs in reading order, equal neighbours merged.
+Bytes rgb8File(const BenchPicture& picture)
+{
+    std::vector<PixelRun> runs;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const Rgb c = targetColour(x, y);
+            const PixelRun pixel = {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), false, 1};
+            PixelRun* last = runs.empty() ? nullptr : &runs.back();
+            if (last != nullptr && last->red == pixel.red && last->green == pixel.green && last->blue == pixel.blue &&
+                last->count < 65535) {
+                ++last->count;
+            } else {
+                runs.push_back(pixel);
+            }
+        }
+    }
+    BmhdChunk header = bitmapHeader(static_cast<uint16_t>(picture.width), static_cast<uint16_t>(picture.height), 25, 4);
+    return IlbmBuilder().formType("RGB8").bmhd(header).body(rgb8Runs(runs)).bytes();
+}
+
+// The plain 5-plane picture's indices as whole planes.
+Bytes acbmFile(const BenchPicture& picture)
+{
+    const uint32_t planes = picture.planes;
+    BmhdChunk header = bitmapHeader(static_cast<uint16_t>(picture.width), static_cast<uint16_t>(picture.height),
+                                    static_cast<uint8_t>(planes), 0);
+    header.pageWidth = static_cast<uint16_t>(picture.width);
+    header.pageHeight = static_cast<uint16_t>(picture.height);
+    const Bytes abit = contiguousPlanes(picture.width, picture.height, planes, [&](uint32_t x, uint32_t y) {
+        return uint64_t(targetIndex(x, y) & ((1u << planes) - 1));
+    });
+    return IlbmBuilder().formType("ACBM").bmhd(header).cmap(makePalette(1u << planes)).chunk("ABIT", abit).bytes();
+}
+
+bool writeFileBytes(const std::string& path, const Bytes& file)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    const bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    if ((out != nullptr && std::fclose(out) != 0) || !written) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool writeBenchPicture(const BenchPicture& picture, const std::string& folder)
 {
+    const std::string path = folder + "/" + picture.name + ".iff";
+    if (picture.kind == BenchKind::Rgb8Runs) return writeFileBytes(path, rgb8File(picture));
+    if (picture.kind == BenchKind::AcbmPlain5) return writeFileBytes(path, acbmFile(picture));
+
     const uint32_t width = picture.width;
     const uint32_t rowBytes = (width + 15) / 16 * 2;
     const bool ham = picture.kind == BenchKind::Ham6 || picture.kind == BenchKind::Ham8;
@@ -198,15 +262,5 @@ bool writeBenchPicture(const BenchPicture& picture, const std::string& folder)
     builder.bmhd(header);
     if (!palette.empty()) builder.cmap(palette);
     if (ham) builder.camg(0x800);
-    const Bytes file = builder.body(body).bytes();
-
-    const std::string path = folder + "/" + picture.name + ".iff";
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    const bool written = out != nullptr && std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (out != nullptr && std::fclose(out) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return false;
-    }
-    if (!written) std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return written;
+    return writeFileBytes(path, builder.body(body).bytes());
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class BenchKind { Deep24, Palette8, Ham6, Ham8, Plain5 };
+enum class BenchKind { Deep24, Palette8, Ham6, Ham8, Plain5, Rgb8Runs, AcbmPlain5 };
 
 struct BenchPicture {
     BenchKind kind;
@@ -19,6 +19,14 @@ struct BenchPicture {
 };
 
 const std::vector<BenchPicture>& benchPictures();
+
+// The extended reading's pictures (read only with it on), each the same content and size as the
+// ILBM picture named ilbmName that its time is held against.
+struct ExtendedBenchPicture {
+    BenchPicture picture;
+    const char* ilbmName;
+};
+const std::vector<ExtendedBenchPicture>& extendedBenchPictures();
 
 // The RGB picture as the decoder leaves it: rows of 3 x width + width mod 4 bytes.
 uint64_t benchRgbBytes(const BenchPicture& picture);

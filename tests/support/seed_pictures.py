@@ -6,7 +6,72 @@ import random
 import struct
 
 from ilbm_writer import CAMG_EHB as EHB, CAMG_HAM as HAM
-from ilbm_writer import be32, bmhd, byterun1, camg, chunk, cmap, form, planar
+from ilbm_writer import be32, bmhd, byterun1, camg, chunk, cmap, form, pbm, planar
+
+
+def contiguous(width, height, planes, pixel, mask=None):
+    """FORM ACBM's ABIT: whole planes one after another, then the mask plane when given."""
+    row_bytes = (width + 15) // 16 * 2
+    layers = planes + (1 if mask else 0)
+    data = bytearray(layers * height * row_bytes)
+    for y in range(height):
+        for x in range(width):
+            bits = pixel(x, y)
+            for p in range(layers):
+                on = (bits >> p) & 1 if p < planes else mask(x, y)
+                if on:
+                    data[(p * height + y) * row_bytes + x // 8] |= 0x80 >> (x % 8)
+    return bytes(data)
+
+
+def runs(records, nibbles):
+    """RGBN (nibbles) or RGB8 BODY records (r, g, b, genlock, count); a count beyond the record's
+    own bits goes into the UBYTE, or the UWORD, that follows a count of 0."""
+    out = bytearray()
+    limit = 7 if nibbles else 127
+    for r, g, b, genlock, count in records:
+        bits = count if 1 <= count <= limit else 0
+        if nibbles:
+            out += bytes([(r & 0xF0) | g >> 4, (b & 0xF0) | (8 if genlock else 0) | bits])
+        else:
+            out += bytes([r, g, b, (0x80 if genlock else 0) | bits])
+        if not bits:
+            out += bytes([count]) if 1 <= count <= 255 else b"\0" + count.to_bytes(2, "big")
+    return bytes(out)
+
+
+def extended_forms(rng):
+    """The extended reading's forms: PBM, ACBM and RGB8/RGBN pictures, plain and broken."""
+    out = {}
+    for width, compression in ((5, 0), (5, 1), (8, 1)):
+        rows = [[rng.randrange(16) for _ in range(width)] for _ in range(3)]
+        out[f"pbm-{width}-{'byterun1' if compression else 'plain'}"] = pbm(width, 3, rows, palette(16, rng),
+                                                                            compression)
+    for planes, mode in ((4, None), (6, HAM), (6, EHB), (24, None)):
+        values = [[rng.getrandbits(planes) for _ in range(19)] for _ in range(4)]
+        chunks = [bmhd(19, 4, planes)]
+        if planes < 24:
+            chunks.append(cmap(palette(1 << min(planes, 5), rng)))
+        if mode is not None:
+            chunks.append(camg(mode))
+        chunks.append(chunk(b"ABIT", contiguous(19, 4, planes, lambda x, y: values[y][x])))
+        out[f"acbm-{planes}{'-ham' if mode == HAM else '-ehb' if mode == EHB else ''}"] = form(
+            chunks, form_type=b"ACBM")
+    masked = contiguous(20, 3, 3, lambda x, y: x % 8, mask=lambda x, y: (x + y) & 1)
+    out["acbm-mask"] = form([bmhd(20, 3, 3, 1), cmap(palette(8, rng)), chunk(b"ABIT", masked)],
+                            form_type=b"ACBM")
+    out["acbm-short"] = form([bmhd(20, 3, 3), cmap(palette(8, rng)), chunk(b"ABIT", masked[:13])],
+                             form_type=b"ACBM")
+    records = [(255, 0, 0, False, 3), (0, 255, 0, False, 9), (0, 0, 255, True, 200),
+               (9, 9, 9, False, 400), (1, 2, 3, False, 0)]
+    for name, nibbles, planes in (("rgbn", True, 13), ("rgb8", False, 25)):
+        body = runs(records[:4], nibbles)
+        out[name] = form([bmhd(23, 11, planes, 0, 4), chunk(b"BODY", body)], form_type=name.upper().encode())
+        out[name + "-no-pixels"] = form([bmhd(23, 11, planes, 0, 4), chunk(b"BODY", runs(records, nibbles))],
+                                        form_type=name.upper().encode())
+        out[name + "-cut"] = form([bmhd(23, 11, planes, 0, 4), chunk(b"BODY", body[:-1], declared=len(body) + 40)],
+                                  form_type=name.upper().encode())
+    return out
 
 
 def palette(count, rng):
@@ -120,6 +185,7 @@ def seeds():
     out["not-ilbm"] = form([bmhd(8, 1, 1)], form_type=b"PBM ")
     out["list-container"] = form([], form_id=b"LIST")
     out["big-header-short-body"] = form([bmhd(4000, 3000, 8, 0, 0), chunk(b"BODY", bytes(64))])
+    out.update(extended_forms(rng))
     return out
 
 
