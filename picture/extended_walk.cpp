@@ -35,6 +35,10 @@ bool readExtendedChunk(IlbmImage& image, const char id[4], uint32_t chunkLength,
         if (is(id, "ABIT")) {
             return readContiguousPlanes(image, chunkLength, file, sink);
         }
+        // The form's pixels are the ABIT's: a BODY here is no picture of it.
+        if (is(id, "BODY")) {
+            return skipChunk(image.host(), chunkLength, file);
+        }
         break;
     case PictureForm::Rgb8:
     case PictureForm::Rgbn:
