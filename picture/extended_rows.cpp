@@ -17,8 +17,8 @@ void putPixel(unsigned char* out, uint32_t x, uint32_t colour)
     pixel[2] = static_cast<unsigned char>(colour >> 16);
 }
 
-// A channel of n bits (1 to 7) widened to 8 by repeating its bit pattern from the top down, so
-// that all-ones stays all-ones: 4-bit 0xA gives 0xAA, 3-bit 5 gives 0xB6.
+} // namespace
+
 unsigned char widened(unsigned value, uint32_t bits)
 {
     unsigned result = 0;
@@ -29,8 +29,6 @@ unsigned char widened(unsigned value, uint32_t bits)
     }
     return static_cast<unsigned char>(result & 0xFF);
 }
-
-} // namespace
 
 void writeChunkyRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out)
 {
@@ -94,11 +92,26 @@ void writeWideIndexRow(const ConversionPlan& plan, const unsigned char* source, 
     uint16_t* index = reinterpret_cast<uint16_t*>(scratch.bytes + 2 * pixelBytes);
     gatherPlanes(source, 8, planeBytes, usedPlaneBytes, low);
     gatherPlanes(source + 8 * planeBytes, plan.bitplanes - 8, planeBytes, usedPlaneBytes, high);
+    if (plan.wideColourMap == nullptr) {
+        // Grey levels: the top 8 of the index's bits.
+        const uint32_t shift = plan.bitplanes - 8;
+        for (uint32_t x = 0; x < plan.width; ++x) {
+            const uint32_t i = low[x] | static_cast<uint32_t>(high[x]) << 8;
+            index[x] = static_cast<uint16_t>(i);
+            const unsigned grey = i >> shift;
+            putPixel(out, x, packPixel(grey, grey, grey));
+        }
+        return;
+    }
     for (uint32_t x = 0; x < plan.width; ++x) {
         const uint32_t i = low[x] | static_cast<uint32_t>(high[x]) << 8;
         index[x] = static_cast<uint16_t>(i);
-        const unsigned char* entry = plan.wideColourMap + 3 * static_cast<size_t>(i);
-        putPixel(out, x, i < plan.wideEntries ? packPixel(entry[0], entry[1], entry[2]) : 0);
+        uint32_t colour = 0;
+        if (i < plan.wideEntries) {
+            const unsigned char* entry = plan.wideColourMap + 3 * static_cast<size_t>(i);
+            colour = packPixel(entry[0], entry[1], entry[2]);
+        }
+        putPixel(out, x, colour);
     }
 }
 
