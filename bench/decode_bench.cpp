@@ -90,10 +90,11 @@ double minimum(const std::vector<double>& values)
 // next one writes into.
 ViewerMemory viewerMemory;
 
-void decodeFile(benchmark::State& state, const std::string& path, double megapixels, uint64_t rgbBytes)
+void decodeFile(benchmark::State& state, const std::string& path, double megapixels, uint64_t rgbBytes, bool extended)
 {
     for (auto _ : state) {
         IlbmImage image(viewerMemory);
+        image.extendedReading = extended;
         if (!image.loadFile(path.c_str()) || !image.isLoaded()) {
             state.SkipWithError("the picture did not load");
             break;
@@ -168,6 +169,9 @@ int main(int argc, char** argv)
         for (const BenchPicture& picture : benchPictures()) {
             if (!writeBenchPicture(picture, folder)) return 1;
         }
+        for (const BenchPicture& picture : extendedBenchPictures()) {
+            if (!writeBenchPicture(picture, folder)) return 1;
+        }
     }
 
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
@@ -188,7 +192,7 @@ int main(int argc, char** argv)
         const double megapixels = double(picture.width) * picture.height / 1e6;
         const size_t rgbBytes = image->rgbRowStride() * image->rgbHeight;
         benchmark::RegisterBenchmark((std::string("decode/") + picture.name).c_str(), decodeFile, path, megapixels,
-                                     uint64_t(rgbBytes))
+                                     uint64_t(rgbBytes), false)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->ComputeStatistics("min", minimum);
@@ -199,6 +203,23 @@ int main(int argc, char** argv)
                 ->UseRealTime()
                 ->ComputeStatistics("min", minimum);
         }
+    }
+
+    // The extended reading's pictures, decoded only: their table holds them against the 24-plane one.
+    for (const BenchPicture& picture : extendedBenchPictures()) {
+        const std::string path = folder + "/" + picture.name + ".iff";
+        IlbmImage image;
+        image.extendedReading = true;
+        if (!image.loadFile(path.c_str()) || !image.isLoaded()) {
+            std::cerr << "cannot decode " << path << "\n";
+            return 1;
+        }
+        const double megapixels = double(picture.width) * picture.height / 1e6;
+        benchmark::RegisterBenchmark((std::string("decode/") + picture.name).c_str(), decodeFile, path, megapixels,
+                                     uint64_t(image.rgbRowStride() * image.rgbHeight), true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->ComputeStatistics("min", minimum);
     }
 
     RecordingReporter reporter;
@@ -227,9 +248,26 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "decode ms and the memcpy columns are medians of the repetitions; vs: decode median over "
                          "memcpy median (goal <= 4x)\n");
 
+    const auto& times = reporter.millisecondsByName;
+    const auto deep24 = times.find("decode/deep24-2048");
+    if (deep24 != times.end()) {
+        std::fprintf(stderr, "\n%-28s %10s %14s %9s\n", "extended reading", "decode ms", "24-plane ms", "ratio");
+        for (const BenchPicture& picture : extendedBenchPictures()) {
+            const auto decode = times.find(std::string("decode/") + picture.name);
+            if (decode == times.end()) continue;
+            const double ratio = decode->second / deep24->second;
+            std::fprintf(stderr, "%-28s %10.2f %14.2f %6.2fx %s\n", picture.label, decode->second, deep24->second,
+                         ratio, ratio <= 1.5 ? "met" : "MISS");
+        }
+        std::fprintf(stderr, "ratio: decode median over the 24-plane ILBM's of the same size (goal <= 1.5x)\n");
+    }
+
     for (auto& entry : decoded) delete entry.second;
     if (makePictures) {
         for (const BenchPicture& picture : benchPictures()) {
+            std::remove((folder + "/" + picture.name + ".iff").c_str());
+        }
+        for (const BenchPicture& picture : extendedBenchPictures()) {
             std::remove((folder + "/" + picture.name + ".iff").c_str());
         }
         rmdir(madeFolder);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class BenchKind { Deep24, Palette8, Ham6, Ham8, Plain5 };
+enum class BenchKind { Deep24, Palette8, Ham6, Ham8, Plain5, DeepForm, Deep48 };
 
 struct BenchPicture {
     BenchKind kind;
@@ -19,6 +19,9 @@ struct BenchPicture {
 };
 
 const std::vector<BenchPicture>& benchPictures();
+// Pictures only the extended reading reads, each timed against the 24-plane picture of its size: a
+// FORM DEEP of 8-bit red, green, blue in runs of pixels, and a 48-plane ILBM; the same colours.
+const std::vector<BenchPicture>& extendedBenchPictures();
 
 // The RGB picture as the decoder leaves it: rows of 3 x width + width mod 4 bytes.
 uint64_t benchRgbBytes(const BenchPicture& picture);
