@@ -54,6 +54,18 @@ public:
         }
         return got;
     }
+    // count bytes of the chunk where the reader holds them already, taken; null when it does not
+    // (the caller reads them instead).
+    const unsigned char* view(size_t count)
+    {
+        if (count > left || file.buffered() < count) {
+            return nullptr;
+        }
+        const unsigned char* bytes = file.peek();
+        file.consume(count);
+        left -= count;
+        return bytes;
+    }
     bool byte(unsigned char& value)
     {
         if (left == 0) {
@@ -124,8 +136,13 @@ enum { CHANNEL_RED, CHANNEL_GREEN, CHANNEL_BLUE, CHANNEL_ALPHA, CHANNELS };
 
 // The DBOD's pixel layout, worked out from DPEL: the padded pixel size and each channel's field.
 struct DeepLayout {
+    // The layouts most pictures have, converted a pixel at a time: 8-bit red, green, blue (and
+    // alpha) in that order and nothing else.
+    enum Shape { Rgb, Rgba, Other };
+
     uint32_t pixelBytes;
     uint32_t bits;  // the sum of the element depths
+    Shape shape;
     ElementField channel[CHANNELS];
 
     // False with the refusal's text when the elements cannot make a picture.
@@ -179,6 +196,16 @@ struct DeepLayout {
             return false;
         }
         pixelBytes = (bits + 7) / 8;
+        auto atByte = [&](unsigned c, uint32_t byte) {
+            return channel[c].present && channel[c].depth == 8 && channel[c].bit == 8 * byte;
+        };
+        const bool rgb = atByte(CHANNEL_RED, 0) && atByte(CHANNEL_GREEN, 1) && atByte(CHANNEL_BLUE, 2);
+        shape = Other;
+        if (rgb && pixelBytes == 3) {
+            shape = Rgb;
+        } else if (rgb && pixelBytes == 4 && atByte(CHANNEL_ALPHA, 3)) {
+            shape = Rgba;
+        }
         return true;
     }
 
@@ -186,6 +213,21 @@ struct DeepLayout {
     // alpha without one 255.
     void toPixels(const unsigned char* packed, uint32_t count, unsigned char* out) const
     {
+        if (shape == Rgba) {
+            std::memcpy(out, packed, 4 * static_cast<size_t>(count));
+            return;
+        }
+        if (shape == Rgb) {
+            for (uint32_t x = 0; x < count; ++x) {
+                const unsigned char* from = packed + 3 * static_cast<size_t>(x);
+                unsigned char* to = out + 4 * static_cast<size_t>(x);
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+                to[3] = 255;
+            }
+            return;
+        }
         for (unsigned c = 0; c < CHANNELS; ++c) {
             const ElementField& field = channel[c];
             unsigned char* to = out + c;
@@ -219,7 +261,7 @@ public:
           elementCount(chunks.deepElementCount), pixels(width), input(file, chunkLength)
     {
     }
-    ~DeepRows() { host.freeBuffer(packed); }
+    ~DeepRows() { host.freeBuffer(block); }
     DeepRows(const DeepRows&) = delete;
     DeepRows& operator=(const DeepRows&) = delete;
 
@@ -227,10 +269,11 @@ public:
     bool allocate()
     {
         packedBytes = static_cast<size_t>(pixels) * layout.pixelBytes;
-        packed = host.allocateClearedBuffer(packedBytes + 4 * static_cast<uint64_t>(pixels) + pixels);
-        rgba = packed + packedBytes;
-        line = rgba + 4 * static_cast<size_t>(pixels);
-        return packed != nullptr;
+        block = host.allocateClearedBuffer(4 * static_cast<uint64_t>(pixels) + packedBytes + pixels);
+        rgba = block;
+        packed = rgba + 4 * static_cast<size_t>(pixels);
+        line = packed + packedBytes;
+        return block != nullptr;
     }
 
     bool next(const unsigned char*& source, uint64_t& bytes) override
@@ -242,15 +285,15 @@ public:
             break;
         case DEEP_DELTAS:
             got = readDeltaRow();
+            layout.toPixels(packed, got, rgba);
             break;
         default:
-            got = static_cast<uint32_t>(input.read(packed, packedBytes) / layout.pixelBytes);
+            got = readLiteral(0, pixels);
             break;
         }
         if (input.wasCut()) {
             return host.fail(MESSAGE_BODY_UNREADABLE);
         }
-        layout.toPixels(packed, got, rgba);
         source = rgba;
         bytes = 4 * static_cast<uint64_t>(got);
         return true;
@@ -269,27 +312,41 @@ public:
     }
 
 private:
+    // n pixels as stored, converted into the row from pixel x on; returns how many whole ones came.
+    uint32_t readLiteral(uint32_t x, uint32_t n)
+    {
+        const size_t bytes = static_cast<size_t>(n) * layout.pixelBytes;
+        const unsigned char* from = input.view(bytes);
+        uint32_t got = n;
+        if (from == nullptr) {
+            unsigned char* at = packed + static_cast<size_t>(x) * layout.pixelBytes;
+            got = static_cast<uint32_t>(input.read(at, bytes) / layout.pixelBytes);
+            from = at;
+        }
+        layout.toPixels(from, got, rgba + 4 * static_cast<size_t>(x));
+        return got;
+    }
+
     // One stream of runs over the whole picture, so a run carries over into the next row; the run
-    // that passes the picture's last pixel ends there.
+    // that passes the picture's last pixel ends there. A repeated pixel is converted once.
     uint32_t readRuns()
     {
-        const size_t pixelBytes = layout.pixelBytes;
         uint32_t x = 0;
         while (x < pixels) {
             const uint32_t room = pixels - x;
-            unsigned char* at = packed + x * pixelBytes;
             if (literalLeft != 0) {
                 const uint32_t n = literalLeft < room ? literalLeft : room;
-                const size_t got = input.read(at, n * pixelBytes);
-                if (got != n * pixelBytes) {
-                    return x + static_cast<uint32_t>(got / pixelBytes);
+                const uint32_t got = readLiteral(x, n);
+                if (got != n) {
+                    return x + got;
                 }
                 literalLeft -= n;
                 x += n;
             } else if (repeatLeft != 0) {
                 const uint32_t n = repeatLeft < room ? repeatLeft : room;
+                unsigned char* at = rgba + 4 * static_cast<size_t>(x);
                 for (uint32_t i = 0; i < n; ++i) {
-                    std::memcpy(at + i * pixelBytes, repeated, pixelBytes);
+                    std::memcpy(at + 4 * static_cast<size_t>(i), repeatedPixel, 4);
                 }
                 repeatLeft -= n;
                 x += n;
@@ -302,9 +359,10 @@ private:
                     literalLeft = control + 1u;
                 } else {
                     // -1 to -128 as a byte: 2 to 129 copies of the one pixel that follows.
-                    if (input.read(repeated, pixelBytes) != pixelBytes) {
+                    if (input.read(repeated, layout.pixelBytes) != layout.pixelBytes) {
                         return x;
                     }
+                    layout.toPixels(repeated, 1, repeatedPixel);
                     repeatLeft = 257u - control;
                 }
             }
@@ -375,6 +433,7 @@ private:
     uint32_t elementCount;
     uint32_t pixels;  // a row's
     ChunkInput input;
+    unsigned char* block = nullptr;
     unsigned char* packed = nullptr;
     size_t packedBytes = 0;
     unsigned char* rgba = nullptr;
@@ -382,6 +441,7 @@ private:
     uint32_t literalLeft = 0;  // pixels of the current literal run still to read
     uint32_t repeatLeft = 0;   // copies of the current repeat run still to write
     unsigned char repeated[DEEP_PIXEL_BYTES_MAX] = {};
+    unsigned char repeatedPixel[4] = {};  // repeated as red, green, blue, alpha
 };
 
 // The record's header as DGBL, DPEL and DLOC give it: DLOC's size and place when there was one,

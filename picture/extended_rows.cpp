@@ -3,6 +3,7 @@
 #include "extended_rows.h"
 
 #include "plane_gathering.h"
+#include "row_converter.h"
 #include "pixel_rules.h"
 
 #include <cstring>
@@ -74,9 +75,7 @@ void writeDeepChannelRow(const ConversionPlan& plan, const unsigned char* source
             }
         }
     }
-    for (uint32_t x = 0; x < plan.width; ++x) {
-        putPixel(out, x, packPixel(channel[0][x], channel[1][x], channel[2][x]));
-    }
+    writeChannelRows(channel[0], channel[1], channel[2], plan.width, out);
     if (alpha != nullptr && plan.channelAlpha) {
         std::memcpy(alpha, channel[3], plan.width);
     }
@@ -117,13 +116,19 @@ void writeWideIndexRow(const ConversionPlan& plan, const unsigned char* source, 
 
 void writePixelRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out, unsigned char* alpha)
 {
-    for (uint32_t x = 0; x < plan.width; ++x) {
-        const unsigned char* pixel = source + 4 * static_cast<size_t>(x);
-        out[3 * static_cast<size_t>(x)] = pixel[0];
-        out[3 * static_cast<size_t>(x) + 1] = pixel[1];
-        out[3 * static_cast<size_t>(x) + 2] = pixel[2];
-        if (alpha != nullptr) {
-            alpha[x] = pixel[3];
+    const size_t width = plan.width;
+    // Each pixel's 4 bytes go out at its 3: the alpha byte lands where the next pixel's red goes
+    // and is overwritten by it; the last pixel, with no next one in the row, is written by bytes.
+    size_t x = 0;
+    for (; x + 1 < width; ++x) {
+        std::memcpy(out + 3 * x, source + 4 * x, 4);
+    }
+    if (x < width) {
+        std::memcpy(out + 3 * x, source + 4 * x, 3);
+    }
+    if (alpha != nullptr) {
+        for (x = 0; x < width; ++x) {
+            alpha[x] = source[4 * x + 3];
         }
     }
 }
