@@ -5,6 +5,23 @@
 #include "file_reader.h"
 #include "picture_decoding.h"
 
+void traceBitmapHeader(DecoderHost& host, const BitmapHeader& header)
+{
+    host.trace("IFF Width = ", header.width);
+    host.trace("IFF Height = ", header.height);
+    host.trace("IFF X Position = ", static_cast<uint32_t>(header.x));
+    host.trace("IFF Y Position = ", static_cast<uint32_t>(header.y));
+    host.trace("IFF Bitplanes = ", header.bitplanes);
+    host.trace("IFF Masking = ", header.masking);
+    host.trace("IFF Compression = ", header.compression);
+    host.trace("IFF Pad Byte = ", header.pad);
+    host.trace("IFF Transparent Colour = ", header.transColour);
+    host.trace("IFF X Aspect Ratio = ", header.xAspect);
+    host.trace("IFF Y Aspect Ratio = ", header.yAspect);
+    host.trace("IFF Page Width = ", static_cast<uint32_t>(header.pageWidth));
+    host.trace("IFF Page Height = ", static_cast<uint32_t>(header.pageHeight));
+}
+
 bool readBitmapHeader(IlbmImage& image, FileReader& file)
 {
     DecoderHost& host = image.host();
@@ -16,19 +33,7 @@ bool readBitmapHeader(IlbmImage& image, FileReader& file)
     if (image.width == 0 || image.height == 0 || image.bitplanes == 0) {
         return host.fail(MESSAGE_HEADER_CORRUPTED);
     }
-    host.trace("IFF Width = ", image.width);
-    host.trace("IFF Height = ", image.height);
-    host.trace("IFF X Position = ", static_cast<uint32_t>(image.x));
-    host.trace("IFF Y Position = ", static_cast<uint32_t>(image.y));
-    host.trace("IFF Bitplanes = ", image.bitplanes);
-    host.trace("IFF Masking = ", image.masking);
-    host.trace("IFF Compression = ", image.compression);
-    host.trace("IFF Pad Byte = ", image.pad);
-    host.trace("IFF Transparent Colour = ", image.transColour);
-    host.trace("IFF X Aspect Ratio = ", image.xAspect);
-    host.trace("IFF Y Aspect Ratio = ", image.yAspect);
-    host.trace("IFF Page Width = ", static_cast<uint32_t>(image.pageWidth));
-    host.trace("IFF Page Height = ", static_cast<uint32_t>(image.pageHeight));
+    traceBitmapHeader(host, image);
     image.headerRead = true;
     return true;
 }

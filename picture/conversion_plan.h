@@ -18,7 +18,7 @@ enum class RowRoute {
     // The extended reading's routes (extended_plan.cpp picks them):
     Chunky,        // FORM PBM: a byte per pixel holds its plane bits, through the ColourTable or HAM tables
     DeepChannels,  // ILBM of 3n planes, n bits a channel, or 32 and 64 planes with alpha
-    WideIndex,     // ILBM of 9 to 16 planes with a full colour map: the plane bits index it
+    WideIndex,     // ILBM of 9 to 16 planes as indices: the plane bits index the colour map (or are grey)
     Pixels,        // RGB8, RGBN, DEEP: the source row is each pixel's red, green, blue and alpha bytes
 };
 
@@ -62,7 +62,8 @@ struct ConversionPlan {
     PictureForm form;
     uint32_t channelBits;                 // DeepChannels: bits a channel (planes a channel)
     bool channelAlpha;                    // DeepChannels: a fourth channel of alpha planes follows
-    const unsigned char* wideColourMap;   // WideIndex: the record's colour map, wideEntries entries
+    const unsigned char* wideColourMap;   // WideIndex: the record's colour map, wideEntries entries;
+                                          // null: the indices are grey levels
     uint32_t wideEntries;
     uint64_t scratchBytes;                // more working memory a route asks of the row converter
 

@@ -39,6 +39,17 @@ constexpr char MESSAGE_LINE_PALETTE_UNREADABLE[] = "Unable to read the IFF file'
 constexpr char MESSAGE_PIXELS_BEFORE_HEADER[] = "The IFF image data comes before its bitmap header!";
 constexpr char MESSAGE_ACBM_PACKED[] = "This program cannot read packed ACBM pictures!";
 constexpr char MESSAGE_RGB_NOT_RUNS[] = "This program can only read RGB8 and RGBN pictures stored as runs!";
+// FORM DEEP: its header chunks cut short by the end of the file, and the pictures it refuses at the
+// DBOD (a cut DBOD shows the BODY's texts).
+constexpr char MESSAGE_DEEP_CHUNK_UNREADABLE[] = "Unable to read one of the DEEP file's header chunks!";
+constexpr char MESSAGE_DEEP_LAYOUT_MISSING[] = "This DEEP picture has no DGBL or DPEL chunk before its pixels!";
+constexpr char MESSAGE_DEEP_HUFFMAN_OR_JPEG[] = "This program cannot read DEEP pictures compressed with Huffman or JPEG!";
+constexpr char MESSAGE_DEEP_UNKNOWN_COMPRESSION[] = "This program cannot read DEEP pictures of an unknown compression!";
+constexpr char MESSAGE_DEEP_TOO_MANY_ELEMENTS[] = "This program cannot read DEEP pictures of more than 16 elements!";
+constexpr char MESSAGE_DEEP_ELEMENT_DEPTH[] = "This program can only read DEEP pictures whose elements have 1 to 16 bits!";
+constexpr char MESSAGE_DEEP_NO_COLOUR[] = "This program cannot read DEEP pictures without red, green or blue elements!";
+constexpr char MESSAGE_DEEP_DELTA_DEPTH[] = "This program can only read TVDC-compressed DEEP pictures of 8-bit elements!";
+constexpr char MESSAGE_DEEP_DELTAS_MISSING[] = "This DEEP picture has no TVDC chunk before its pixels!";
 
 // The palette export.
 constexpr char MESSAGE_EXPORT_REFUSED[] = "Only ILBM palettes with 16 colours can be exported!";

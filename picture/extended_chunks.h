@@ -42,13 +42,23 @@ constexpr uint32_t LINE_PALETTE_CHUNK_MAX = 16u << 20;
 struct ExtendedChunks {
     PictureForm form = PictureForm::Ilbm;
 
-    // FORM DEEP: DGBL's compression, DPEL's elements (at most DEEP_ELEMENTS_MAX are kept; a layout
-    // with more is refused at its DBOD), DLOC seen, TVDC's 16 deltas.
+    // FORM DEEP: DGBL's display size, compression and pixel aspect; DPEL's elements (at most
+    // DEEP_ELEMENTS_MAX are kept, deepElementCount counts all that the chunk holds; a layout with
+    // more is refused at its DBOD); DLOC's size and place of the next DBOD; TVDC's 16 deltas.
     bool deepGlobalRead = false;
+    uint32_t deepDisplayWidth = 0;
+    uint32_t deepDisplayHeight = 0;
     uint32_t deepCompression = 0;
+    uint32_t deepXAspect = 0;
+    uint32_t deepYAspect = 0;
+    bool deepElementsRead = false;
     uint32_t deepElementCount = 0;
     DeepElement deepElements[DEEP_ELEMENTS_MAX] = {};
     bool deepLocationRead = false;
+    uint32_t deepLocationWidth = 0;
+    uint32_t deepLocationHeight = 0;
+    int32_t deepLocationX = 0;
+    int32_t deepLocationY = 0;
     bool deltasRead = false;
     int32_t deltas[16] = {};
 

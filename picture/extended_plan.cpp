@@ -31,8 +31,8 @@ void extendIlbm(ConversionPlan& plan, const IlbmImage& image)
     case DeepIlbmReading::WideIndex:
         plan.route = RowRoute::WideIndex;
         plan.viewMode = VIEWMODE_NORMAL;
-        plan.wideColourMap = image.colourMap;
         plan.wideEntries = image.coloursHeld();
+        plan.wideColourMap = plan.wideEntries != 0 ? image.colourMap : nullptr;
         // Low and high plane bits a byte each, then the indices two bytes each.
         plan.scratchBytes = 4 * (plan.planeRowBytes / 2 * PIXELS_PER_WORD);
         if (plan.header.masking == MASKING_TRANSPARENT_COLOUR && plan.header.transColour < (1u << plan.bitplanes)) {
@@ -64,7 +64,8 @@ DeepIlbmReading deepIlbmReading(uint32_t bitplanes, uint32_t colourEntries, uint
     if (bitplanes <= 8 || bitplanes == DEEP_PLANES) {
         return DeepIlbmReading::AsIlbm;
     }
-    if (bitplanes <= 16 && colourEntries >= (1u << bitplanes)) {
+    const bool indexable = bitplanes <= 16;
+    if (indexable && colourEntries >= (1u << bitplanes)) {
         return DeepIlbmReading::WideIndex;
     }
     if (bitplanes == 32 || bitplanes == 64) {
@@ -76,7 +77,9 @@ DeepIlbmReading deepIlbmReading(uint32_t bitplanes, uint32_t colourEntries, uint
         channelBits = bitplanes / 3;
         return DeepIlbmReading::Channels;
     }
-    return DeepIlbmReading::AsIlbm;
+    // 10, 11, 13, 14 and 16 planes: indices into whatever colour map there is (black beyond it),
+    // or without one grey levels, as netpbm reads them.
+    return indexable ? DeepIlbmReading::WideIndex : DeepIlbmReading::AsIlbm;
 }
 
 void extendPlan(ConversionPlan& plan, const IlbmImage& image, uint32_t bodyLength)

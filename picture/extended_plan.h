@@ -12,8 +12,9 @@ struct ConversionPlan;
 // the record's form and depth.
 void extendPlan(ConversionPlan& plan, const IlbmImage& image, uint32_t bodyLength);
 
-// How an ILBM of more than 8 planes other than 24 is read: its planes as a full colour map's index
-// (9 to 16 planes with at least 2^planes entries), as n planes a channel (3n planes up to 48, 32
-// and 64 with a fourth channel of alpha), or not at all (any other depth: as ILBM reading does).
+// How an ILBM of more than 8 planes other than 24 is read: 9 to 16 planes as indices into a full
+// colour map (at least 2^planes entries); else 3n planes up to 48 as n planes a channel, 32 and 64
+// as four channels, the fourth alpha; else 9 to 16 planes as indices into the colour map there is,
+// or grey levels without one; any other depth as ILBM reading does.
 enum class DeepIlbmReading { AsIlbm, WideIndex, Channels };
 DeepIlbmReading deepIlbmReading(uint32_t bitplanes, uint32_t colourEntries, uint32_t& channelBits, bool& alpha);

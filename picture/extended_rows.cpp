@@ -3,6 +3,7 @@
 #include "extended_rows.h"
 
 #include "plane_gathering.h"
+#include "row_converter.h"
 #include "pixel_rules.h"
 
 #include <cstring>
@@ -17,8 +18,8 @@ void putPixel(unsigned char* out, uint32_t x, uint32_t colour)
     pixel[2] = static_cast<unsigned char>(colour >> 16);
 }
 
-// A channel of n bits (1 to 7) widened to 8 by repeating its bit pattern from the top down, so
-// that all-ones stays all-ones: 4-bit 0xA gives 0xAA, 3-bit 5 gives 0xB6.
+} // namespace
+
 unsigned char widened(unsigned value, uint32_t bits)
 {
     unsigned result = 0;
@@ -29,8 +30,6 @@ unsigned char widened(unsigned value, uint32_t bits)
     }
     return static_cast<unsigned char>(result & 0xFF);
 }
-
-} // namespace
 
 void writeChunkyRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out)
 {
@@ -76,9 +75,7 @@ void writeDeepChannelRow(const ConversionPlan& plan, const unsigned char* source
             }
         }
     }
-    for (uint32_t x = 0; x < plan.width; ++x) {
-        putPixel(out, x, packPixel(channel[0][x], channel[1][x], channel[2][x]));
-    }
+    writeChannelRows(channel[0], channel[1], channel[2], plan.width, out);
     if (alpha != nullptr && plan.channelAlpha) {
         std::memcpy(alpha, channel[3], plan.width);
     }
@@ -94,29 +91,44 @@ void writeWideIndexRow(const ConversionPlan& plan, const unsigned char* source, 
     uint16_t* index = reinterpret_cast<uint16_t*>(scratch.bytes + 2 * pixelBytes);
     gatherPlanes(source, 8, planeBytes, usedPlaneBytes, low);
     gatherPlanes(source + 8 * planeBytes, plan.bitplanes - 8, planeBytes, usedPlaneBytes, high);
+    if (plan.wideColourMap == nullptr) {
+        // Grey levels: the top 8 of the index's bits.
+        const uint32_t shift = plan.bitplanes - 8;
+        for (uint32_t x = 0; x < plan.width; ++x) {
+            const uint32_t i = low[x] | static_cast<uint32_t>(high[x]) << 8;
+            index[x] = static_cast<uint16_t>(i);
+            const unsigned grey = i >> shift;
+            putPixel(out, x, packPixel(grey, grey, grey));
+        }
+        return;
+    }
     for (uint32_t x = 0; x < plan.width; ++x) {
         const uint32_t i = low[x] | static_cast<uint32_t>(high[x]) << 8;
         index[x] = static_cast<uint16_t>(i);
-        const unsigned char* entry = plan.wideColourMap + 3 * static_cast<size_t>(i);
-        putPixel(out, x, i < plan.wideEntries ? packPixel(entry[0], entry[1], entry[2]) : 0);
+        uint32_t colour = 0;
+        if (i < plan.wideEntries) {
+            const unsigned char* entry = plan.wideColourMap + 3 * static_cast<size_t>(i);
+            colour = packPixel(entry[0], entry[1], entry[2]);
+        }
+        putPixel(out, x, colour);
     }
 }
 
 void writePixelRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out, unsigned char* alpha)
 {
-    // Each pixel's 4 bytes copied at its 3, the fourth overwritten by the next pixel's: one copy a
-    // pixel on any host. The last pixel, whose fourth byte would pass the pixels, goes byte by byte.
-    const uint32_t width = plan.width;
-    uint32_t x = 0;
+    const size_t width = plan.width;
+    // Each pixel's 4 bytes go out at its 3: the alpha byte lands where the next pixel's red goes
+    // and is overwritten by it; the last pixel, with no next one in the row, is written by bytes.
+    size_t x = 0;
     for (; x + 1 < width; ++x) {
-        std::memcpy(out + 3 * static_cast<size_t>(x), source + 4 * static_cast<size_t>(x), 4);
+        std::memcpy(out + 3 * x, source + 4 * x, 4);
     }
-    for (; x < width; ++x) {
-        std::memcpy(out + 3 * static_cast<size_t>(x), source + 4 * static_cast<size_t>(x), 3);
+    if (x < width) {
+        std::memcpy(out + 3 * x, source + 4 * x, 3);
     }
     if (alpha != nullptr) {
         for (x = 0; x < width; ++x) {
-            alpha[x] = source[4 * static_cast<size_t>(x) + 3];
+            alpha[x] = source[4 * x + 3];
         }
     }
 }

@@ -8,6 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// A channel of n bits (1 to 7) widened to 8 by repeating its bit pattern from the top down, so
+// that all-ones stays all-ones: 4-bit 0xA gives 0xAA, 3-bit 5 gives 0xB6. Deep ILBM's channels and
+// FORM DEEP's elements of fewer than 8 bits.
+unsigned char widened(unsigned value, uint32_t bits);
+
 // FORM PBM: the source row's bytes are the pixels' plane bits, through the plan's colour table
 // (palette, EHB) or HAM tables.
 void writeChunkyRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out);
@@ -23,7 +28,8 @@ struct RowScratch {
 void writeDeepChannelRow(const ConversionPlan& plan, const unsigned char* source, size_t usedPlaneBytes,
                          RowScratch scratch, unsigned char* out, unsigned char* alpha);
 
-// ILBM of 9 to 16 planes with a full colour map: the planes give each pixel's index into it. The
+// ILBM of 9 to 16 planes read as indexed: the planes give each pixel's index into the colour map
+// (black beyond its entries), or without one a grey level of the index's top 8 bits. The
 // indices are left in scratch (one uint16_t a pixel), for the transparent colour's test.
 void writeWideIndexRow(const ConversionPlan& plan, const unsigned char* source, size_t usedPlaneBytes,
                        RowScratch scratch, unsigned char* out);

@@ -62,6 +62,10 @@ bool readExtendedChunk(IlbmImage& image, const char id[4], uint32_t chunkLength,
         if (is(id, "DBOD")) {
             return readDeepBody(image, chunkLength, file, sink);
         }
+        // DEEP's pixels are its DBOD's; a BODY here has no layout to be read by.
+        if (is(id, "BODY")) {
+            return skipChunk(image.host(), chunkLength, file);
+        }
         break;
     case PictureForm::Ilbm:
     case PictureForm::Pbm:

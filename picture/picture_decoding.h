@@ -26,6 +26,8 @@ bool skipRestOfChunk(DecoderHost& host, uint32_t chunkLength, uint32_t bytesRead
 void checkOddLength(DecoderHost& host, uint32_t chunkLength, bool& padFlag);
 
 bool readBitmapHeader(IlbmImage& image, FileReader& file);
+// The trace lines of a bitmap header, as the BMHD reader writes them (FORM DEEP writes its own too).
+void traceBitmapHeader(DecoderHost& host, const BitmapHeader& header);
 bool readColourMap(IlbmImage& image, uint32_t chunkLength, FileReader& file);
 bool readDisplayMode(IlbmImage& image, uint32_t chunkLength, FileReader& file);
 

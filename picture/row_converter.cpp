@@ -201,6 +201,12 @@ void writeWords(const ConversionPlan& plan, const unsigned char* index, const un
 
 } // namespace
 
+void writeChannelRows(const unsigned char* red, const unsigned char* green, const unsigned char* blue, uint32_t width,
+                      unsigned char* out)
+{
+    writeDeepRow(red, green, blue, width, out);
+}
+
 RowConverter::~RowConverter()
 {
     memory.freeBuffer(scratch);

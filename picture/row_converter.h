@@ -22,6 +22,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// A row of width pixels from its red, green and blue bytes (one a pixel each): the 24-plane
+// route's writer, for the deep routes of the extended reading too.
+void writeChannelRows(const unsigned char* red, const unsigned char* green, const unsigned char* blue, uint32_t width,
+                      unsigned char* out);
+
 class RowConverter {
 public:
     explicit RowConverter(DecoderHost& host) : memory(host) {}

@@ -4,6 +4,7 @@
 #include "bench_pictures.h"
 
 #include "form_pictures.h"
+#include "deep_builder.h"
 #include "ilbm_builder.h"
 
 #include <algorithm>
@@ -143,6 +144,8 @@ const std::vector<ExtendedBenchPicture>& extendedBenchPictures()
     static const std::vector<ExtendedBenchPicture> pictures = {
         {{BenchKind::Rgb8Runs, "rgb8-2048", "RGB8 runs 2048x2048", 2048, 2048, 25, false}, "deep24-2048"},
         {{BenchKind::AcbmPlain5, "acbm5-4096", "ACBM 5-plane 4096x4096", 4096, 4096, 5, false}, "plain5-4096"},
+        {{BenchKind::DeepForm, "deepform-2048", "FORM DEEP runs 2048x2048", 2048, 2048, 24, true}, "deep24-2048"},
+        {{BenchKind::Deep48, "deep48-2048", "48-plane ByteRun1 2048x2048", 2048, 2048, 48, true}, "deep24-2048"},
     };
     return pictures;
 }
@@ -194,6 +197,49 @@ Bytes acbmFile(const BenchPicture& picture)
     return IlbmBuilder().formType("ACBM").bmhd(header).cmap(makePalette(1u << planes)).chunk("ABIT", abit).bytes();
 }
 
+// The DEEP picture: the target colours as red, green, blue pixels in runs, row by row.
+Bytes deepFormFile(const BenchPicture& picture)
+{
+    const DeepLayoutFields layout = {{1, 8}, {2, 8}, {3, 8}};
+    Bytes pixels;
+    pixels.reserve(size_t(picture.width) * picture.height * 3);
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const Rgb c = targetColour(x, y);
+            pixels.insert(pixels.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b)});
+        }
+    }
+    return deepPicture(uint16_t(picture.width), uint16_t(picture.height), layout, DeepBody::RowRuns, pixels);
+}
+
+// 16 planes a channel, each channel's byte repeated (c x 257), so its top 8 bits are the colour.
+Bytes deep48File(const BenchPicture& picture)
+{
+    const uint32_t rowBytes = (picture.width + 15) / 16 * 2;
+    Bytes body;
+    Bytes planeRow(rowBytes);
+    std::vector<uint32_t> channels(3 * size_t(picture.width));
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const Rgb c = targetColour(x, y);
+            channels[3 * x] = uint32_t(c.r) * 257;
+            channels[3 * x + 1] = uint32_t(c.g) * 257;
+            channels[3 * x + 2] = uint32_t(c.b) * 257;
+        }
+        for (uint32_t plane = 0; plane < 48; ++plane) {
+            std::fill(planeRow.begin(), planeRow.end(), 0);
+            for (uint32_t x = 0; x < picture.width; ++x) {
+                if ((channels[3 * x + plane / 16] >> (plane % 16)) & 1) {
+                    planeRow[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+                }
+            }
+            appendByteRun1(body, planeRow.data(), planeRow.size());
+        }
+    }
+    BmhdChunk header = bitmapHeader(uint16_t(picture.width), uint16_t(picture.height), 48, 1);
+    return IlbmBuilder().bmhd(header).body(body).bytes();
+}
+
 bool writeFileBytes(const std::string& path, const Bytes& file)
 {
     std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -212,6 +258,10 @@ bool writeBenchPicture(const BenchPicture& picture, const std::string& folder)
     const std::string path = folder + "/" + picture.name + ".iff";
     if (picture.kind == BenchKind::Rgb8Runs) return writeFileBytes(path, rgb8File(picture));
     if (picture.kind == BenchKind::AcbmPlain5) return writeFileBytes(path, acbmFile(picture));
+    if (picture.kind == BenchKind::DeepForm || picture.kind == BenchKind::Deep48) {
+        return writeFileBytes(path,
+                              picture.kind == BenchKind::DeepForm ? deepFormFile(picture) : deep48File(picture));
+    }
 
     const uint32_t width = picture.width;
     const uint32_t rowBytes = (width + 15) / 16 * 2;

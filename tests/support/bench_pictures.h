@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class BenchKind { Deep24, Palette8, Ham6, Ham8, Plain5, Rgb8Runs, AcbmPlain5 };
+enum class BenchKind { Deep24, Palette8, Ham6, Ham8, Plain5, Rgb8Runs, AcbmPlain5, DeepForm, Deep48 };
 
 struct BenchPicture {
     BenchKind kind;
@@ -19,9 +19,9 @@ struct BenchPicture {
 };
 
 const std::vector<BenchPicture>& benchPictures();
-
 // The extended reading's pictures (read only with it on), each the same content and size as the
-// ILBM picture named ilbmName that its time is held against.
+// ILBM picture named ilbmName that its time is held against: RGB8 runs and FORM DEEP runs beside
+// the 24-plane picture, a 48-plane ILBM too, an ACBM beside the plain 5-plane one.
 struct ExtendedBenchPicture {
     BenchPicture picture;
     const char* ilbmName;

@@ -1,5 +1,6 @@
 """Small ILBM files that take the decoder down every path: plain and ByteRun1 bodies, 1 to 8 and
-24 planes, every masking kind, HAM6, HAM8 and EHB, odd chunk layouts, and one file per failure of
+24 planes, every masking kind, HAM6, HAM8 and EHB, odd chunk layouts, FORM DEEP and deep ILBMs for
+the extended reading, and one file per failure of
 every reader and of the walk. The fuzzer and the leak loop start from them (fuzz/make-seeds writes
 them), and the product fuzz mutates them. Deterministic: the same bytes every run."""
 import random
@@ -186,6 +187,85 @@ def seeds():
     out["list-container"] = form([], form_id=b"LIST")
     out["big-header-short-body"] = form([bmhd(4000, 3000, 8, 0, 0), chunk(b"BODY", bytes(64))])
     out.update(extended_forms(rng))
+    out.update(extended_seeds())
+    return out
+
+
+def deep_form(width, height, elements, compression, body, extra=(), location=None):
+    """A FORM DEEP: DGBL, DPEL (type, depth pairs), DLOC when given, extra chunks, the DBOD."""
+    chunks = [chunk(b"DGBL", struct.pack(">HHHBB", width, height, compression, 1, 1)),
+              chunk(b"DPEL", be32(len(elements)) +
+                    b"".join(struct.pack(">HH", t, d) for t, d in elements))]
+    if location is not None:
+        chunk_data = struct.pack(">HHHH", *location)
+        chunks.append(chunk(b"DLOC", chunk_data))
+    chunks.extend(extra)
+    chunks.append(chunk(b"DBOD", body))
+    return form(chunks, form_type=b"DEEP")
+
+
+def deep_runs(pixels, size):
+    """Runs of whole pixels (size bytes each): repeats of 2 to 128, literals of up to 128."""
+    out = bytearray()
+    count = len(pixels) // size
+    at = lambda i: pixels[i * size:(i + 1) * size]
+    i = 0
+    while i < count:
+        run = 1
+        while i + run < count and run < 128 and at(i + run) == at(i):
+            run += 1
+        if run >= 2:
+            out += bytes([257 - run]) + at(i)
+            i += run
+            continue
+        start = i
+        while i < count and i - start < 128 and not (i + 1 < count and at(i) == at(i + 1)):
+            i += 1
+        out += bytes([i - start - 1]) + pixels[start * size:i * size]
+    return bytes(out)
+
+
+TVDC_STEPS = [0, 1, -1, 2, -2, 4, -4, 8, -8, 16, -16, 32, -32, 64, -64, 128]
+
+
+def extended_seeds():
+    """Pictures only the extended reading reads: FORM DEEP of every coding and layout kind, and
+    deep ILBMs of 9 to 64 planes."""
+    rng = random.Random(1991)
+    out = {}
+    rgb = [(1, 8), (2, 8), (3, 8)]
+    rgba = rgb + [(4, 8)]
+    for name, elements in [("rgb", rgb), ("rgba", rgba), ("argb17", [(17, 8)] + rgb),
+                           ("rgb16", [(1, 16), (2, 16), (3, 16)]), ("rgb565", [(1, 5), (2, 6), (3, 5)]),
+                           ("grey1", [(1, 1)]), ("rgb-z", rgb + [(10, 16)])]:
+        size = (sum(d for _, d in elements) + 7) // 8
+        pixels = bytearray()
+        for i in range(13 * 3):
+            pixels += bytes(rng.randrange(256) for _ in range(size)) if i % 3 == 0 or not pixels \
+                else pixels[-size:]
+        out[f"deep-{name}-plain"] = deep_form(13, 3, elements, 0, bytes(pixels))
+        out[f"deep-{name}-runs"] = deep_form(13, 3, elements, 1, deep_runs(bytes(pixels), size))
+    deltas = b"".join(struct.pack(">h", d) for d in TVDC_STEPS)
+    out["deep-tvdc"] = deep_form(9, 2, rgba, 5, bytes(rng.randrange(256) for _ in range(40)),
+                                 extra=[chunk(b"TVDC", deltas)])
+    out["deep-location"] = deep_form(64, 48, rgb, 1, b"\xf1\x10\x20\x30\x00\x01\x02\x03",
+                                     location=(5, 3, 7, 9))
+    out["deep-run-129"] = deep_form(130, 1, [(1, 8)], 1, b"\x80\x55\x00\xaa")
+    out["deep-short-body"] = deep_form(8, 4, rgba, 1, b"\xfe\x01\x02\x03\x04")
+    out["deep-jpeg"] = deep_form(4, 4, rgb, 4, bytes(16))
+    out["deep-cmyk"] = deep_form(2, 2, [(6, 8), (7, 8), (5, 8), (8, 8)], 0, bytes(16))
+    out["deep-body-first"] = form([chunk(b"DBOD", bytes(12)),
+                                   chunk(b"DGBL", struct.pack(">HHHBB", 2, 2, 0, 1, 1))],
+                                  form_type=b"DEEP")
+    for planes in (9, 10, 12, 15, 16, 18, 21, 27, 30, 32, 36, 48, 64):
+        for compression in (0, 1):
+            name = f"ilbm{planes}-{'byterun1' if compression else 'plain'}"
+            out[name] = picture(11, 2, planes, compression, colours=0)
+    out["ilbm12-masked"] = picture(11, 2, 12, 1, 1, colours=0)
+    out["ilbm32-masked"] = picture(11, 2, 32, 0, 1, colours=0)
+    out["ilbm10-full-cmap"] = picture(9, 2, 10, 0, colours=1024)
+    out["ilbm12-small-cmap"] = picture(9, 2, 12, 1, colours=16)
+    out["ilbm10-transparent"] = picture(9, 2, 10, 0, 2, colours=1024)
     return out
 
 
