@@ -169,9 +169,6 @@ int main(int argc, char** argv)
         for (const BenchPicture& picture : benchPictures()) {
             if (!writeBenchPicture(picture, folder)) return 1;
         }
-        for (const BenchPicture& picture : extendedBenchPictures()) {
-            if (!writeBenchPicture(picture, folder)) return 1;
-        }
     }
 
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
