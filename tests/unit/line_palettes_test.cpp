@@ -665,8 +665,8 @@ TEST(LinePalettes, RealFiles)
         uint64_t hashOn;
         const char* expectedPng;  // a reference rendering of the corpus, or null
     } files[] = {
-        {"kimg_aga_pchg_amiga_64cl.iff", 0xdbf01c46b719d3e0ull, 0, "expected/kimg_aga_pchg_amiga_64cl.png"},
-        {"dpaintjs_test_image_320x256_sham.iff", 0x541e01b82a9e7398ull, 0, nullptr},
+        {"kimg_aga_pchg_amiga_64cl.iff", 0xdbf01c46b719d3e0ull, 0x2dfa0751d790eb25ull, "expected/kimg_aga_pchg_amiga_64cl.png"},
+        {"dpaintjs_test_image_320x256_sham.iff", 0x541e01b82a9e7398ull, 0xd5114e8f5cf944e9ull, nullptr},
     };
     TempDir dir;
     for (const auto& f : files) {
@@ -681,7 +681,7 @@ TEST(LinePalettes, RealFiles)
         ASSERT_TRUE(offLoad.result && onLoad.result);
         const Bytes offPixels = rgbBytes(off), onPixels = rgbBytes(on);
         EXPECT_EQ(fnv1a(offPixels.data(), offPixels.size()), f.hashOff);
-        std::printf("%s: extended 0x%016llxull\n", f.file, static_cast<unsigned long long>(fnv1a(onPixels.data(), onPixels.size())));
+        EXPECT_EQ(fnv1a(onPixels.data(), onPixels.size()), f.hashOn);
         EXPECT_NE(onPixels, offPixels);
         if (commandExists("ilbmtoppm")) {
             Ppm ppm;
