@@ -212,7 +212,8 @@ void compareWithReference(const IlbmImage& image, bool loaded, bool afterRelease
     referenceRecord = expected.record;
 }
 
-bool loadChecked(IlbmImage& image, bool afterRelease)
+// A load held to the contract of boxes and of the record's buffers.
+bool loadWithinContract(IlbmImage& image)
 {
     boxesShown = 0;
     const bool loaded = image.loadBytes(inputBytes.data(), inputBytes.size(), "input.iff");
@@ -227,6 +228,12 @@ bool loadChecked(IlbmImage& image, bool afterRelease)
                                        : "loadFile showed more than one box");
     }
     checkRecord(image);
+    return loaded;
+}
+
+bool loadChecked(IlbmImage& image, bool afterRelease)
+{
+    const bool loaded = loadWithinContract(image);
     compareWithReference(image, loaded, afterRelease);
     return loaded;
 }
@@ -234,6 +241,9 @@ bool loadChecked(IlbmImage& image, bool afterRelease)
 // The rows a streamed load hands over, kept as the converter would write them, top row first;
 // every other row is converted in place, as the converter's PPM rows are, the rest in the walk's own.
 struct CollectedPicture : PictureSink {
+    bool wantsAlpha = false;  // asks for transparency, as the converter's --alpha does
+    bool alphaStarted = false;
+    uint64_t alphaRows = 0;
     bool started = false;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -248,6 +258,20 @@ struct CollectedPicture : PictureSink {
         height = header.height;
         rowsTaken = 0;
         rows.clear();
+        alphaStarted = false;
+        alphaRows = 0;
+    }
+    bool takesAlpha() const override { return wantsAlpha; }
+    void startAlpha() override { alphaStarted = true; }
+    void takeAlphaRow(const unsigned char* alpha) override
+    {
+        if (!alphaStarted || alphaRows != rowsTaken) {
+            contractBroken("an alpha row out of turn");
+        }
+        ++alphaRows;
+        // Every byte of the row is there to read.
+        volatile unsigned char last = width != 0 ? alpha[width - 1] : 0;
+        (void)last;
     }
     unsigned char* rowSpace(size_t bytes) override
     {
@@ -269,11 +293,12 @@ struct CollectedPicture : PictureSink {
 
 // Streams the input into a record that has been through the same loads and releases as the held
 // one, and holds the outcome against the held load's.
-void compareStreamed(IlbmImage& streamed, const IlbmImage& held, bool heldLoaded)
+void compareStreamed(IlbmImage& streamed, const IlbmImage& held, bool heldLoaded, bool withAlpha = false)
 {
     const std::string heldBox = lastBoxText;
     boxesShown = 0;
     CollectedPicture picture;
+    picture.wantsAlpha = withAlpha;
     FileReader reader(fuzzingHost);
     const bool loaded = streamBytes(streamed, reader, inputBytes.data(), inputBytes.size(), "input.iff", picture);
     if (loaded != heldLoaded || boxesShown != (loaded ? 0 : 1) || (!loaded && lastBoxText != heldBox)) {
@@ -295,6 +320,9 @@ void compareStreamed(IlbmImage& streamed, const IlbmImage& held, bool heldLoaded
     if (picture.width != held.rgbWidth || picture.height != held.rgbHeight || picture.rowsTaken != held.rgbHeight ||
         picture.stride() != stride) {
         contractBroken("the streamed picture's size differs from the held one's");
+    }
+    if (picture.alphaStarted && picture.alphaRows != picture.rowsTaken) {
+        contractBroken("the streamed picture's alpha rows do not match its rows");
     }
     // A picture of no width has rows of no bytes (and no row buffer to point at).
     for (size_t row = 0; row < held.rgbHeight && stride != 0; ++row) {
@@ -344,6 +372,21 @@ void checkReleased(const IlbmImage& image)
     }
 }
 
+// The same input read with every Amiga form and chunk, streamed with transparency asked for: no
+// reference decoder knows those forms, so the contracts and the streamed load's equality with the
+// held one are what is held to.
+void checkExtendedReading()
+{
+    IlbmImage image(fuzzingHost);
+    IlbmImage streamed(fuzzingHost);
+    image.extendedReading = true;
+    streamed.extendedReading = true;
+    compareStreamed(streamed, image, loadWithinContract(image), true);
+    exportChecked(image);
+    image.release();
+    checkReleased(image);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -371,5 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     image.release();
     checkReleased(image);
+
+    checkExtendedReading();
     return 0;
 }

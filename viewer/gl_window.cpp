@@ -185,6 +185,9 @@ bool GlWindow::handleCommand(WORD command)
     case CMD_PIXEL_ASPECT:
         setPixelAspect(hWnd, !pixelAspectOn);
         break;
+    case CMD_EXTENDED_PICTURES:
+        setExtendedPictures(hWnd, !ilbmImage.extendedReading);
+        break;
     default:
         // 40004 to 40008 stay grayed and have no action.
         break;

@@ -19,6 +19,9 @@ void openCommandLinePicture()
 {
     ViewerSwitches switches;
     const wchar_t* arguments = skipViewerSwitches(skipFirstArgument(GetCommandLineW()), switches);
+    if (switches.extended) {
+        setExtendedPictures(glWindow.hWnd, true);
+    }
     if (switches.aspect) {
         setPixelAspect(glWindow.hWnd, true);
     }

@@ -158,6 +158,26 @@ void openDroppedPicture(HWND window, HDROP drop)
     delete[] path;
 }
 
+void setExtendedPictures(HWND window, bool on)
+{
+    ilbmImage.extendedReading = on;
+    CheckMenuItem(GetMenu(window), CMD_EXTENDED_PICTURES, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    // The file tried last is read again in the new mode, whatever the last reading made of it (a
+    // PBM refused a moment ago opens now).
+    const wchar_t* tried = triedPicture.full();
+    if (tried == nullptr || !mayOpen(window)) {
+        return;
+    }
+    // A copy: the Open takes its path into triedPicture again.
+    const size_t size = std::wcslen(tried) + 1;
+    wchar_t* path = new (std::nothrow) wchar_t[size];
+    if (path != nullptr) {
+        std::wmemcpy(path, tried, size);
+        openGivenPicture(window, path);
+    }
+    delete[] path;
+}
+
 bool exportOpenedPalette()
 {
     // The Open that left a file open began after every Open whose box was still up (boxes nest,

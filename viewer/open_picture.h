@@ -33,6 +33,10 @@ void openGivenPicture(HWND window, const wchar_t* path);
 // The first file of a drop on the window; ignored when no Open may start.
 void openDroppedPicture(HWND window, HDROP drop);
 
+// View > "Extended Amiga Pictures" (off at start, on with --extended): the check mark and the
+// decoder's reading; the file tried last, if any, is opened again in the new mode.
+void setExtendedPictures(HWND window, bool on);
+
 // The export of what the last Open left open, into palette.dat next to that file; false after its
 // box.
 bool exportOpenedPalette();

@@ -11,13 +11,11 @@ from harness.checks import E2EFailure, check, wait_for
 from harness.driver import (MENU_POPUP_CLASS, VK_DOWN, VK_NEXT, VK_PRIOR, VK_RIGHT, VK_SPACE,
                             WM_CANCELMODE)
 from harness.oracle import converted_picture
-from harness.viewer import CMD_PIXEL_ASPECT, MENU_AT_START, MENU_ATTEMPTS
+from harness.viewer import CMD_PIXEL_ASPECT, MENU_AT_START, MENU_ATTEMPTS, VIEW_ITEMS, VIEW_MENU
 from harness.wine import windows_path
 from ilbm_writer import ilbm
 from sample_pictures import palette_rgb
 from test_panning import Pan
-
-VIEW_MENU = 2  # File, Exporter, View, Help
 
 # 16 colours, each component apart from the others, so a wrong column or row shows.
 COLOURS = [((17 * i) & 0xFF, (97 * i + 40) & 0xFF, (53 * i + 200) & 0xFF) for i in range(16)]
@@ -44,8 +42,9 @@ def check_shown(viewer, shown, zoom, what):
     viewer.check_client_shows(shown, zoom, what)
 
 
-def choose_view_item(viewer):
-    """Clicks the View title, then the one item of its popup, as a user does."""
+def choose_view_item(viewer, item="Amiga Pixel Aspect"):
+    """Clicks the View title, then chooses the item from its popup with the keys, as a user may
+    (the arrows skip separators, so no item's place on screen needs working out)."""
     def whole_bar():
         items, bar_y = viewer.menu_bar_items()
         return (items, bar_y) if len(items) == len(MENU_AT_START) else None
@@ -60,9 +59,8 @@ def choose_view_item(viewer):
         viewer.driver.cmd("send", viewer.hwnd, WM_CANCELMODE)
     else:
         raise E2EFailure(f"no View popup after {MENU_ATTEMPTS} clicks")
-    left, top, width, height = viewer.window_rect(popup)
-    subprocess.run(["xdotool", "mousemove", str(left + width // 2), str(top + height // 2),
-                    "click", "1"], env=viewer.env, check=True)
+    downs = ["Down"] * (VIEW_ITEMS.index(item) + 1)
+    subprocess.run(["xdotool", "key", "--delay", "100", *downs, "Return"], env=viewer.env, check=True)
     viewer.wait_gone(popup, "the View popup")
 
 

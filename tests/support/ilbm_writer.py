@@ -117,3 +117,15 @@ def ilbm(width, height, planes, pixel_rows, colour_map=None, camg_word=None, com
     chunks.extend(extra)
     chunks.append(chunk(b"BODY", bytes(body)))
     return form(chunks)
+
+
+def pbm(width, height, pixel_rows, colour_map, compression=0, aspect=(10, 11)):
+    """A FORM PBM picture (PC Deluxe Paint): one byte a pixel, each row padded to an even length
+    and, when compression is 1, packed as one ByteRun1 unit with its pad byte."""
+    body = bytearray()
+    for values in pixel_rows:
+        row = bytes(values) + (b"\0" if width % 2 else b"")
+        body += byterun1(row) if compression == 1 else row
+    chunks = [bmhd(width, height, 8, 0, compression, 0, 0, 0, 0, aspect, (width, height)),
+              cmap(colour_map), chunk(b"BODY", bytes(body))]
+    return form(chunks, form_type=b"PBM ")

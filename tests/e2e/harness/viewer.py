@@ -18,15 +18,19 @@ CLASS_NAME = "Tolvane3D"
 OPEN_DIALOG_TITLE = "Open Amiga IFF Picture File"
 CMD_OPEN, CMD_PROPERTIES, CMD_EXIT, CMD_ABOUT, CMD_EXPORT_PALETTE_16 = 1000, 1001, 1002, 2001, 40003
 CMD_PIXEL_ASPECT = 3001
+CMD_EXTENDED_PICTURES = 3003
 LAST_TRACE_LINE = "Destructor Function: Allocated RAM has been restored!"
 # The viewer's box for a file that loads but holds no picture of its own.
 NO_PICTURE = ("Error", "This IFF file holds no picture to show!")
 MENU_AT_START = [
     ["enabled", "grayed", "enabled"],
     ["grayed", "grayed", "grayed", "separator", "grayed", "grayed", "grayed"],
-    ["enabled"],
+    ["enabled", "enabled"],
     ["enabled"],
 ]
+VIEW_MENU = 2  # File, Exporter, View, Help
+# The View popup's items, top to bottom (separators are skipped by the keys that choose them).
+VIEW_ITEMS = ["Amiga Pixel Aspect", "Extended Amiga Pictures"]
 MENU_TITLES = len(MENU_AT_START)
 MENU_ATTEMPTS = 5      # clicks on a menu-bar title until its popup shows
 
