@@ -6,7 +6,7 @@ import random
 import struct
 
 from ilbm_writer import CAMG_EHB as EHB, CAMG_HAM as HAM
-from ilbm_writer import be32, bmhd, byterun1, camg, chunk, cmap, form, planar
+from ilbm_writer import be32, bmhd, byterun1, camg, chunk, cmap, form, pchg, planar
 
 
 def palette(count, rng):
@@ -120,6 +120,39 @@ def seeds():
     out["not-ilbm"] = form([bmhd(8, 1, 1)], form_type=b"PBM ")
     out["list-container"] = form([], form_id=b"LIST")
     out["big-header-short-body"] = form([bmhd(4000, 3000, 8, 0, 0), chunk(b"BODY", bytes(64))])
+    out.update(line_palette_seeds(rng))
+    return out
+
+
+def line_palette_seeds(rng):
+    """Pictures with per-line palettes (read with the extended reading on): PCHG small and big,
+    plain and Huffman-packed, from above the picture's top; SHAM a slice a row and every two rows;
+    CTBL of 16 and 32 colours a row; BEAM; PCHG beside SHAM."""
+    def words(count, salt):
+        return b"".join(struct.pack(">H", (salt * 7 + i * 3) & 0xFFF) for i in range(count))
+
+    small = {-1: [(0, 0xF00), (17, 0x0F0)], 1: [(3, 0x00F), (31, 0x123)], 4: [(2, 0xABC)]}
+    big = {0: [(0, 10, 20, 30), (1, 255, 0, 0), (40, 0, 255, 0)], 2: [(5, 1, 2, 3), (300, 9, 9, 9)], 3: [(63, 7, 7, 7)]}
+    out = {}
+    for huffman in (False, True):
+        suffix = "-huffman" if huffman else "-plain"
+        out["pchg-small" + suffix] = picture(24, 6, 5, 1, colours=32, rng=rng,
+                                             extra=[pchg(small, start=-1, huffman=huffman)])
+        out["pchg-big-ham8" + suffix] = picture(18, 5, 8, 0, mode=HAM, colours=64, rng=rng,
+                                                extra=[pchg(big, big=True, huffman=huffman)])
+    out["pchg-ehb"] = picture(20, 6, 6, 1, mode=EHB, colours=32, rng=rng, extra=[pchg(small, start=-1)])
+    out["sham-row-a-slice"] = picture(20, 6, 6, 1, mode=HAM, colours=16, rng=rng,
+                                      extra=[chunk(b"SHAM", b"\0\0" + b"".join(words(16, i) for i in range(6)))])
+    out["sham-lace"] = picture(20, 7, 6, 0, mode=HAM | 0x4, colours=16, rng=rng,
+                               extra=[chunk(b"SHAM", b"\0\0" + b"".join(words(16, i) for i in range(2)))])
+    out["ctbl-16"] = picture(20, 4, 6, 1, mode=HAM, colours=16, rng=rng,
+                             extra=[chunk(b"CTBL", b"".join(words(16, i) for i in range(4)))])
+    out["ctbl-32-ehb"] = picture(20, 4, 6, 0, mode=EHB, colours=32, rng=rng,
+                                 extra=[chunk(b"CTBL", b"".join(words(32, i) for i in range(4)))])
+    out["beam"] = picture(20, 4, 5, 1, colours=32, rng=rng,
+                          extra=[chunk(b"BEAM", b"".join(words(16, i) for i in range(4)))])
+    out["pchg-and-sham"] = picture(20, 6, 6, 1, mode=HAM, colours=16, rng=rng,
+                                   extra=[chunk(b"SHAM", b"\0\0" + words(16, 1) * 6), pchg(small, start=-1)])
     return out
 
 
