@@ -179,7 +179,7 @@ bool convertRows(IlbmImage& image, ConversionPlan& plan, RowSource& source, Pict
         }
         if (converting) {
             if (paletteChanges && linePalettes.paletteOfRow(static_cast<uint32_t>(y), rowColourMap)) {
-                plan.refillPalette(rowColourMap, PALETTE_ENTRIES);
+                plan.refillEntries(rowColourMap, linePalettes.changedRegisters(), linePalettes.changedCount());
             }
             unsigned char* out = picture.space();
             converter.convertRow(row, bytes, out, picture.alphaSpace());

@@ -3,6 +3,8 @@
 // the pixels follow and the tables of the route its rows take.
 #include "conversion_plan.h"
 
+#include <cstring>
+
 namespace {
 
 unsigned char shiftOf(unsigned weight)
@@ -88,7 +90,56 @@ void ConversionPlan::prepare(const BitmapHeader& bitmapHeader, int32_t pictureVi
     wideEntries = 0;
     scratchBytes = 0;
 
+    fillPaletteUsers();
     refillPalette(route == RowRoute::Deep ? nullptr : colourMap, colourEntries);
+}
+
+void ConversionPlan::fillPaletteUsers()
+{
+    const bool ham = viewMode == VIEWMODE_HAM6 || viewMode == VIEWMODE_HAM8;
+    uint16_t count[257] = {};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        splits[bits] = splitPixel(viewMode, bits);
+        if (!ham || splits[bits].control == 0) {
+            ++count[splits[bits].index + 1];
+        }
+    }
+    userStart[0] = 0;
+    for (unsigned i = 0; i < 256; ++i) {
+        userStart[i + 1] = static_cast<uint16_t>(userStart[i] + count[i + 1]);
+        count[i + 1] = userStart[i];
+    }
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        if (!ham || splits[bits].control == 0) {
+            paletteUsers[count[splits[bits].index + 1]++] = static_cast<unsigned char>(bits);
+        }
+    }
+}
+
+void ConversionPlan::refillEntries(const unsigned char* colourMap, const unsigned char* registers, unsigned count)
+{
+    const bool ham = viewMode == VIEWMODE_HAM6 || viewMode == VIEWMODE_HAM8;
+    const bool hamTables = ham && (route == RowRoute::HamTable || route == RowRoute::Chunky);
+    const bool colourTable = !ham && (route == RowRoute::ColourTable || route == RowRoute::Chunky);
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned reg = registers[i];
+        std::memcpy(palette + PALETTE_ENTRY * reg, colourMap + 3 * reg, 3);
+        if (ham) {
+            fillHamEntry(viewMode, palette, hamEntries, reg);
+        }
+        if (hamTables) {
+            // Control 0 sets the whole colour (kept is 0); the other controls ignore the palette.
+            const uint32_t colour = hamStep(viewMode, hamEntries, reg, 0).changed;
+            for (unsigned k = userStart[reg]; k < userStart[reg + 1]; ++k) {
+                hamChanged[paletteUsers[k]] = colour;
+            }
+        } else if (colourTable) {
+            for (unsigned k = userStart[reg]; k < userStart[reg + 1]; ++k) {
+                const unsigned bits = paletteUsers[k];
+                colours[bits] = tableColour(viewMode, palette, splits[bits]);
+            }
+        }
+    }
 }
 
 void ConversionPlan::refillPalette(const unsigned char* colourMap, uint32_t colourEntries)

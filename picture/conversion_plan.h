@@ -56,6 +56,11 @@ struct ConversionPlan {
     uint32_t hamChanged[256];
     unsigned char indexShift[256];            // PlaneByPlane: where each plane's bit enters the
     unsigned char controlShift[256];          // index and the control value, or NO_SHIFT
+    // ColourTable, HamTable, Chunky: the plane-bit values whose table entry a palette entry feeds
+    // (HAM: those of control 0), by index: paletteUsers[userStart[i]] up to userStart[i + 1].
+    unsigned char paletteUsers[256];
+    uint16_t userStart[257];
+    PixelSplit splits[256];  // each plane-bit value's index and control
 
     AlphaSource alpha;
     // The extended reading's: the form, and what its routes need besides the above.
@@ -75,4 +80,10 @@ struct ConversionPlan {
     // The palette and the lookup tables again, from another colour map of colourEntries entries
     // (a row of a picture whose palette changes from line to line); sizes and route stay.
     void refillPalette(const unsigned char* colourMap, uint32_t colourEntries);
+    // The same for a colour map of 256 entries that differs from the palette held in the count
+    // registers listed only: their entries and the table entries they feed, the rest kept.
+    void refillEntries(const unsigned char* colourMap, const unsigned char* registers, unsigned count);
+
+private:
+    void fillPaletteUsers();
 };

@@ -90,6 +90,9 @@ bool readLinePalette(IlbmImage& image, unsigned kind, uint32_t chunkLength, File
     if (got != chunkLength) {
         return host.fail(MESSAGE_LINE_PALETTE_UNREADABLE);
     }
-    host.trace("IFF Line Palette data has been successfully read!");
+    const char* const readLines[LINE_PALETTE_KINDS] = {
+        "IFF PCHG Line Palette data has been successfully read!", "IFF CTBL Line Palette data has been successfully read!",
+        "IFF SHAM Line Palette data has been successfully read!", "IFF BEAM Line Palette data has been successfully read!"};
+    host.trace(readLines[kind]);
     return true;
 }

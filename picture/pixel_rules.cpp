@@ -77,7 +77,14 @@ void fillPalette(const unsigned char* colourMap, uint32_t entries, unsigned char
 
 void fillHamEntries(int32_t viewMode, const unsigned char* palette, unsigned char* entries)
 {
-    for (size_t i = 0; i < PALETTE_BYTES; ++i) {
+    for (unsigned i = 0; i < PALETTE_ENTRIES; ++i) {
+        fillHamEntry(viewMode, palette, entries, i);
+    }
+}
+
+void fillHamEntry(int32_t viewMode, const unsigned char* palette, unsigned char* entries, unsigned index)
+{
+    for (size_t i = PALETTE_ENTRY * index; i < PALETTE_ENTRY * (index + 1); ++i) {
         entries[i] = viewMode == VIEWMODE_HAM6 ? static_cast<unsigned char>(hamSixComponent(palette[i])) : palette[i];
     }
 }
@@ -118,10 +125,14 @@ uint32_t rowStartColour(const unsigned char* palette)
 void fillColourTable(int32_t viewMode, const unsigned char* palette, uint32_t* colours)
 {
     for (unsigned bits = 0; bits < 256; ++bits) {
-        const PixelSplit split = splitPixel(viewMode, bits);
-        colours[bits] = viewMode == VIEWMODE_EHB ? halfBriteColour(palette, split.index, split.control)
-                                                 : paletteColour(palette, split.index);
+        colours[bits] = tableColour(viewMode, palette, splitPixel(viewMode, bits));
     }
+}
+
+uint32_t tableColour(int32_t viewMode, const unsigned char* palette, PixelSplit split)
+{
+    return viewMode == VIEWMODE_EHB ? halfBriteColour(palette, split.index, split.control)
+                                    : paletteColour(palette, split.index);
 }
 
 void fillHamTables(int32_t viewMode, const unsigned char* hamEntries, uint32_t* kept, uint32_t* changed)

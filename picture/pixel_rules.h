@@ -42,6 +42,8 @@ void fillPalette(const unsigned char* colourMap, uint32_t entries, unsigned char
 // The entries HAM's control value 0 takes: in HAM6 each component whose low 4 bits are not all 0 is
 // shifted left by 4 within 8 bits; HAM8 takes the palette as it is.
 void fillHamEntries(int32_t viewMode, const unsigned char* palette, unsigned char* entries);
+// The same for one entry.
+void fillHamEntry(int32_t viewMode, const unsigned char* palette, unsigned char* entries, unsigned index);
 
 uint32_t paletteColour(const unsigned char* palette, unsigned index);
 // Extra-Half-Brite: control value 1 halves every component of the entry.
@@ -71,6 +73,8 @@ inline uint32_t deepColour(unsigned red, unsigned green, unsigned blue)
 // Lookup tables for rows of at most 8 planes, keyed by a pixel's plane bits: the finished colour of
 // a palette or EHB pixel, and the HAM step.
 void fillColourTable(int32_t viewMode, const unsigned char* palette, uint32_t* colours);
+// One entry of the colour table: the finished colour of a pixel split so.
+uint32_t tableColour(int32_t viewMode, const unsigned char* palette, PixelSplit split);
 void fillHamTables(int32_t viewMode, const unsigned char* hamEntries, uint32_t* kept, uint32_t* changed);
 
 // What the word writers read besides a word's indices, for one conversion only: the palettes, the

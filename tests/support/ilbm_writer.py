@@ -129,3 +129,75 @@ def pbm(width, height, pixel_rows, colour_map, compression=0, aspect=(10, 11)):
     chunks = [bmhd(width, height, 8, 0, compression, 0, 0, 0, 0, aspect, (width, height)),
               cmap(colour_map), chunk(b"BODY", bytes(body))]
     return form(chunks, form_type=b"PBM ")
+
+
+def huffman_pack(data):
+    """PCHG's Huffman packing of data: (tree words, root last; packed bits, most significant bit
+    first). A node's own word is its 1-branch (a backwards link of -2 x the distance in words, or
+    a leaf byte), the word below it its 0-branch (a leaf byte | 0x100, or the 0-child itself)."""
+    import heapq
+    counts = {}
+    for b in data:
+        counts[b] = counts.get(b, 0) + 1
+    heap = [(n, i, b) for i, (b, n) in enumerate(sorted(counts.items()))]
+    while len(heap) < 2:
+        heap.append((0, len(heap), 1 if heap and heap[0][2] == 0 else 0))
+    heapq.heapify(heap)
+    order = len(heap)
+    while len(heap) > 1:
+        a, b = heapq.heappop(heap), heapq.heappop(heap)
+        heapq.heappush(heap, (a[0] + b[0], order, (a[2], b[2])))
+        order += 1
+    words, codes = [], {}
+
+    def place(node, q, path):
+        while len(words) < q + 2:
+            words.append(0)
+        zero, one = node
+        if isinstance(zero, int):
+            words[q + 1] = zero | 0x100
+            codes[zero] = path + "0"
+            nxt = q + 2
+        else:
+            nxt = place(zero, q + 1, path + "0")
+        if isinstance(one, int):
+            words[q] = one
+            codes[one] = path + "1"
+        else:
+            words[q] = -2 * (nxt - q)
+            nxt = place(one, nxt, path + "1")
+        return nxt
+
+    del words[place(heap[0][2], 0, ""):]
+    bits = "".join(codes[b] for b in data)
+    bits += "0" * (-len(bits) % 8)
+    return words[::-1], bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def pchg(lines, big=False, start=0, line_count=None, huffman=False):
+    """A PCHG chunk: lines maps a row (start or below) to its changes, (register, 0xRGB) for small
+    records, (register, red, green, blue) for big ones; Huffman-packed when asked."""
+    count = line_count if line_count is not None else (max(lines) - start + 1 if lines else 0)
+    mask = bytearray(4 * ((count + 31) // 32))
+    records = b""
+    for row in sorted(lines):
+        k = row - start
+        mask[k // 8] |= 0x80 >> (k % 8)
+        changes = lines[row]
+        if big:
+            records += struct.pack(">H", len(changes))
+            for reg, red, green, blue in changes:
+                records += struct.pack(">HBBBB", reg, 0, red, blue, green)
+        else:
+            low = [c for c in changes if c[0] < 16]
+            high = [c for c in changes if c[0] >= 16]
+            records += bytes([len(low), len(high)])
+            records += b"".join(struct.pack(">H", (r & 15) << 12 | rgb & 0xFFF) for r, rgb in low + high)
+    data = bytes(mask) + records
+    total = sum(len(c) for c in lines.values())
+    header = struct.pack(">HHhHHHHHI", 1 if huffman else 0, 2 if big else 1, start, count, len(lines), 0, 0, 0,
+                         total)
+    if huffman:
+        tree, bits = huffman_pack(data)
+        data = struct.pack(">II", 2 * len(tree), len(data)) + struct.pack(">%dh" % len(tree), *tree) + bits
+    return chunk(b"PCHG", header + data)

@@ -7,7 +7,7 @@ import random
 import struct
 
 from ilbm_writer import CAMG_EHB as EHB, CAMG_HAM as HAM
-from ilbm_writer import be32, bmhd, byterun1, camg, chunk, cmap, form, pbm, planar
+from ilbm_writer import be32, bmhd, byterun1, camg, chunk, cmap, form, pbm, pchg, planar
 
 
 def contiguous(width, height, planes, pixel, mask=None):
@@ -188,6 +188,7 @@ def seeds():
     out["big-header-short-body"] = form([bmhd(4000, 3000, 8, 0, 0), chunk(b"BODY", bytes(64))])
     out.update(extended_forms(rng))
     out.update(extended_seeds())
+    out.update(line_palette_seeds(rng))
     return out
 
 
@@ -266,6 +267,38 @@ def extended_seeds():
     out["ilbm10-full-cmap"] = picture(9, 2, 10, 0, colours=1024)
     out["ilbm12-small-cmap"] = picture(9, 2, 12, 1, colours=16)
     out["ilbm10-transparent"] = picture(9, 2, 10, 0, 2, colours=1024)
+    return out
+
+
+def line_palette_seeds(rng):
+    """Pictures with per-line palettes (read with the extended reading on): PCHG small and big,
+    plain and Huffman-packed, from above the picture's top; SHAM a slice a row and every two rows;
+    CTBL of 16 and 32 colours a row; BEAM; PCHG beside SHAM."""
+    def words(count, salt):
+        return b"".join(struct.pack(">H", (salt * 7 + i * 3) & 0xFFF) for i in range(count))
+
+    small = {-1: [(0, 0xF00), (17, 0x0F0)], 1: [(3, 0x00F), (31, 0x123)], 4: [(2, 0xABC)]}
+    big = {0: [(0, 10, 20, 30), (1, 255, 0, 0), (40, 0, 255, 0)], 2: [(5, 1, 2, 3), (300, 9, 9, 9)], 3: [(63, 7, 7, 7)]}
+    out = {}
+    for huffman in (False, True):
+        suffix = "-huffman" if huffman else "-plain"
+        out["pchg-small" + suffix] = picture(24, 6, 5, 1, colours=32, rng=rng,
+                                             extra=[pchg(small, start=-1, huffman=huffman)])
+        out["pchg-big-ham8" + suffix] = picture(18, 5, 8, 0, mode=HAM, colours=64, rng=rng,
+                                                extra=[pchg(big, big=True, huffman=huffman)])
+    out["pchg-ehb"] = picture(20, 6, 6, 1, mode=EHB, colours=32, rng=rng, extra=[pchg(small, start=-1)])
+    out["sham-row-a-slice"] = picture(20, 6, 6, 1, mode=HAM, colours=16, rng=rng,
+                                      extra=[chunk(b"SHAM", b"\0\0" + b"".join(words(16, i) for i in range(6)))])
+    out["sham-lace"] = picture(20, 7, 6, 0, mode=HAM | 0x4, colours=16, rng=rng,
+                               extra=[chunk(b"SHAM", b"\0\0" + b"".join(words(16, i) for i in range(2)))])
+    out["ctbl-16"] = picture(20, 4, 6, 1, mode=HAM, colours=16, rng=rng,
+                             extra=[chunk(b"CTBL", b"".join(words(16, i) for i in range(4)))])
+    out["ctbl-32-ehb"] = picture(20, 4, 6, 0, mode=EHB, colours=32, rng=rng,
+                                 extra=[chunk(b"CTBL", b"".join(words(32, i) for i in range(4)))])
+    out["beam"] = picture(20, 4, 5, 1, colours=32, rng=rng,
+                          extra=[chunk(b"BEAM", b"".join(words(16, i) for i in range(4)))])
+    out["pchg-and-sham"] = picture(20, 6, 6, 1, mode=HAM, colours=16, rng=rng,
+                                   extra=[chunk(b"SHAM", b"\0\0" + words(16, 1) * 6), pchg(small, start=-1)])
     return out
 
 
