@@ -24,6 +24,7 @@ int32_t lastInnerHeight = START_CLIENT_HEIGHT;
 bool windowFitted = false;
 bool pixelAspectOn = false;
 AspectFactors pictureAspect = {1, 1};
+WholePicture wholePicture;
 
 char picturePath[PICTURE_PATH_SIZE] = {};
 int32_t filterIndex = 1;

@@ -11,6 +11,7 @@
 #include "scene_drawing.h"
 #include "view_geometry.h"
 #include "viewer_host.h"
+#include "whole_picture.h"
 
 #include <cstdint>
 
@@ -39,6 +40,8 @@ extern bool windowFitted;        // the last was a fit (to the picture's size), 
 // picture of the last successful load (1:1 before one); only the first decides whether they count.
 extern bool pixelAspectOn;
 extern AspectFactors pictureAspect;
+// View > "Whole Picture": the reduced copy shown until the next zoom step, right click or Open.
+extern WholePicture wholePicture;
 
 // Path last confirmed in the open dialog, the filter it preselects next time (one-based), and
 // what the last Open left open.

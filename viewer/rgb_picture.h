@@ -3,7 +3,8 @@
 // picture's reduction and the clipboard's bitmap read it; neither owns it.
 #pragma once
 
-#include <cstddef>
+#include "ilbm_format.h"  // rgbRowBytes, the row's length with its padding
+
 #include <cstdint>
 
 struct RgbPicture {
@@ -11,9 +12,3 @@ struct RgbPicture {
     uint32_t width;
     uint32_t height;
 };
-
-// The bytes of one row: 3 x width padded to a multiple of 4 (width mod 4 pad bytes).
-constexpr uint64_t rgbRowBytes(uint32_t width)
-{
-    return (3 * static_cast<uint64_t>(width) + 3) & ~static_cast<uint64_t>(3);
-}
