@@ -184,8 +184,12 @@ void showWholePicture(HWND window)
         resetZoom(window);  // it fits: shown as at zoom 1
         return;
     }
+    const bool wasShown = wholePicture.shown();
     if (!wholePicture.make(picture, aspect, factor)) {
         messageBox(NULL, "Not enough memory to show the whole picture!", CAPTION_ERROR, BoxIcon::Error);
+        if (wasShown) {
+            resetZoom(window);  // the copy shown before is gone
+        }
         return;
     }
     refitCentred(window, 1);
