@@ -52,16 +52,21 @@ def main():
                 path.write_bytes(two_colour_blocks(width, height)[0])
                 viewer.start_viewer()
                 viewer.open_picture(path)
-                times = []
-                for _ in range(args.runs):
-                    overhead = sent_and_painted(viewer, NO_COMMAND)
-                    times.append(sent_and_painted(viewer, CMD_WHOLE_PICTURE) - overhead)
-                    viewer.driver.cmd("key", viewer.hwnd, VK_NEXT)
-                    viewer.driver.cmd("fence", viewer.hwnd, 120000)
                 room = (viewer.maximised[0] - viewer.frame_width, viewer.maximised[1] - viewer.frame_height)
                 factor = max(-(-width // room[0]), -(-height // room[1]))
+                times, overheads = [], []
+                for _ in range(args.runs):
+                    overheads.append(sent_and_painted(viewer, NO_COMMAND))
+                    times.append(sent_and_painted(viewer, CMD_WHOLE_PICTURE) - overheads[-1])
+                    # Timed only when it was reduced.
+                    viewer.check_window(viewer.fitted_window(-(-width // factor), -(-height // factor), 1),
+                                        "the reduced picture")
+                    viewer.driver.cmd("key", viewer.hwnd, VK_NEXT)
+                    viewer.driver.cmd("fence", viewer.hwnd, 120000)
                 times.sort()
-                print(f"{width} x {height:<16} {factor:>6} {times[0]:7.1f}ms {times[len(times) // 2]:7.1f}ms")
+                overheads.sort()
+                print(f"{width} x {height:<16} {factor:>6} {times[0]:7.1f}ms {times[len(times) // 2]:7.1f}ms"
+                      f"   (the empty command {overheads[len(overheads) // 2]:.1f}ms)")
                 viewer.stop_viewer()
                 path.unlink()
         finally:
