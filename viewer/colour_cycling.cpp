@@ -5,6 +5,8 @@
 
 #include "global_records.h"
 #include "resource.h"
+#include "scene_drawing.h"
+#include "view_window.h"
 
 namespace {
 
@@ -71,7 +73,14 @@ bool runColourCycling(HDC deviceContext)
     if (elapsed >= nextStep) {
         ChangedRows changed;
         cycledPicture.showAt(ilbmImage, elapsed, changed);
-        if (changed.count != 0) {
+        if (changed.count != 0 && wholePicture.shown()) {
+            // The reduced copy is picked again from the cycled picture, at the same factor; should
+            // it fail, the picture is shown at its size, as after a zoom key.
+            if (!wholePicture.make(shownPicture(), shownAspect(), wholePicture.factor)) {
+                resetZoom(glWindow.hWnd);
+            }
+            drawScene();
+        } else if (changed.count != 0) {
             drawPictureRows(changed.first, changed.count);
         }
         nextStep = cycledPicture.nextChange(elapsed);

@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "global_records.h"
 #include "message_box.h"
+#include "picture_copy.h"
 #include "resource.h"
 #include "view_window.h"
 
@@ -55,7 +56,7 @@ RECT adjustedClientRect(UINT dpi)
 
 GlWindow::GlWindow()
     : hDC(NULL), hRC(NULL), hWnd(NULL), msg(), hInstance(NULL), className(nullptr),
-      title(nullptr), active(TRUE)
+      title(nullptr), active(TRUE), keys(NULL)
 {
 }
 
@@ -97,6 +98,8 @@ bool GlWindow::createGlWindow()
     }
     // Files dropped on the window open like a chosen one (WM_DROPFILES).
     DragAcceptFiles(hWnd, TRUE);
+    // Without the table the keys do nothing; the menu still has every command.
+    keys = LoadAcceleratorsA(hInstance, MYKEYS);
     return true;
 }
 
@@ -145,8 +148,11 @@ bool GlWindow::pumpMessage()
         if (msg.message == WM_QUIT) {
             return false;
         }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        // The keys of the accelerator table (Ctrl+O, Ctrl+C) arrive as their menu commands.
+        if (keys == NULL || !TranslateAcceleratorW(hWnd, keys, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
         return true;
     }
     if (!active) {
@@ -192,6 +198,12 @@ bool GlWindow::handleCommand(WORD command)
     case CMD_EXTENDED_PICTURES:
         setExtendedPictures(hWnd, !ilbmImage.extendedReading);
         break;
+    case CMD_WHOLE_PICTURE:
+        showWholePicture(hWnd);
+        break;
+    case CMD_COPY_PICTURE:
+        copyPictureToClipboard(hWnd);
+        break;
     default:
         // 40004 to 40008 stay grayed and have no action.
         break;
@@ -223,15 +235,24 @@ bool GlWindow::chooseFile()
     return picturePath[0] != '\0';
 }
 
+// A zoom key or notch ends the whole picture even where the zoom stays (Page Down at 1).
 bool GlWindow::zoomByKey(WPARAM virtualKey)
 {
-    applyZoom(hWnd, zoomAfterKey(viewGeometry.zoom, virtualKey));
+    const int32_t zoom = zoomAfterKey(viewGeometry.zoom, virtualKey);
+    const bool step = virtualKey == KEY_PAGE_UP || virtualKey == KEY_PAGE_DOWN;
+    if (!step || !leaveWholePicture(hWnd, zoom)) {
+        applyZoom(hWnd, zoom);
+    }
     return true;
 }
 
 bool GlWindow::zoomByWheel(uint16_t wheelDelta)
 {
-    applyZoom(hWnd, zoomAfterWheel(viewGeometry.zoom, wheelDelta));
+    const int32_t zoom = zoomAfterWheel(viewGeometry.zoom, wheelDelta);
+    const bool step = wheelDelta == WHEEL_NOTCH_AWAY || wheelDelta == WHEEL_NOTCH_TOWARDS;
+    if (!step || !leaveWholePicture(hWnd, zoom)) {
+        applyZoom(hWnd, zoom);
+    }
     return true;
 }
 

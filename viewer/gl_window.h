@@ -18,6 +18,7 @@ struct GlWindow {
     const wchar_t* className;
     const wchar_t* title;  // the plain title while no picture is shown
     BYTE active;           // false while minimised: the loop then waits and presents nothing
+    HACCEL keys;           // the accelerator table MYKEYS; its keys send their menu commands
 
     GlWindow();
     ~GlWindow();

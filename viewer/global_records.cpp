@@ -26,6 +26,7 @@ bool windowFitted = false;
 bool pixelAspectOn = false;
 AspectFactors pictureAspect = {1, 1};
 bool colourCyclingOn = false;
+WholePicture wholePicture;
 
 char picturePath[PICTURE_PATH_SIZE] = {};
 int32_t filterIndex = 1;

@@ -12,6 +12,7 @@
 #include "scene_drawing.h"
 #include "view_geometry.h"
 #include "viewer_host.h"
+#include "whole_picture.h"
 
 #include <cstdint>
 
@@ -44,6 +45,8 @@ extern bool pixelAspectOn;
 extern AspectFactors pictureAspect;
 // View > "Colour Cycling" (off at start, on with --cycle and Tab).
 extern bool colourCyclingOn;
+// View > "Whole Picture": the reduced copy shown until the next zoom step, right click or Open.
+extern WholePicture wholePicture;
 
 // Path last confirmed in the open dialog, the filter it preselects next time (one-based), and
 // what the last Open left open.

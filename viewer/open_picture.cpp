@@ -75,6 +75,7 @@ void openPictureFile(HWND window, const GivenPath& given, const char* shownPath,
     const uint32_t thisOpen = ++opensBegun;
     triedPicture.take(given.full());
     release();
+    wholePicture.end();
     openedFile = OpenedFile::None;
     viewGeometry.zoom = 1;
     viewPan = {0, 0};

@@ -13,9 +13,10 @@ namespace {
 // client area, however far the whole picture overflows it (the GL bounds a viewport's origin).
 VisiblePart placeVisiblePart()
 {
+    const RgbPicture drawn = scenePicture();
     const VisiblePart part = visiblePart(sceneLayout.pictureX, sceneLayout.pictureY,
                                          sceneLayout.width, sceneLayout.height,
-                                         ilbmImage.rgbWidth, ilbmImage.rgbHeight, sceneLayout.columnZoom,
+                                         drawn.width, drawn.height, sceneLayout.columnZoom,
                                          sceneLayout.rowZoom);
     glViewport(part.originX, part.originY, sceneLayout.width, sceneLayout.height);
     return part;
@@ -28,9 +29,20 @@ AspectFactors shownAspect()
     return pixelAspectOn ? pictureAspect : AspectFactors{1, 1};
 }
 
+RgbPicture shownPicture()
+{
+    return {ilbmImage.rgbData, ilbmImage.rgbWidth, ilbmImage.rgbHeight};
+}
+
+RgbPicture scenePicture()
+{
+    return wholePicture.shown() ? wholePicture.picture() : shownPicture();
+}
+
 bool resizeScene(int32_t width, int32_t height, const ViewGeometry& geometry)
 {
-    const AspectFactors aspect = shownAspect();
+    // The whole picture's copy holds the aspect's factors already: it is drawn pixel for pixel.
+    const AspectFactors aspect = wholePicture.shown() ? AspectFactors{1, 1} : shownAspect();
     const int32_t columnZoom = geometry.zoom * static_cast<int32_t>(aspect.x);
     const int32_t rowZoom = geometry.zoom * static_cast<int32_t>(aspect.y);
     pixelZoomX = static_cast<float>(columnZoom);
@@ -61,7 +73,7 @@ bool drawScene()
     glRasterPos2f(rasterX, rasterY);
     glPixelZoom(pixelZoomX, pixelZoomY);
     if (isLoaded()) {
-        drawPixels(ilbmImage, part.firstColumn, part.firstRow, part.columns, part.rows);
+        drawPixels(scenePicture(), part.firstColumn, part.firstRow, part.columns, part.rows);
     }
     glFlush();
     return true;
@@ -112,9 +124,15 @@ bool panScene(PanOffset wanted)
 // can change those while rgbData still holds the earlier picture.
 bool drawPixels(const IlbmImage& image, uint32_t firstColumn, uint32_t firstRow, uint32_t columns, uint32_t rows)
 {
-    const uint32_t rgbWidth = image.rgbWidth;
-    const uint32_t rgbHeight = image.rgbHeight;
-    if (image.rgbData == nullptr || firstColumn >= rgbWidth || firstRow >= rgbHeight) {
+    return drawPixels(RgbPicture{image.rgbData, image.rgbWidth, image.rgbHeight}, firstColumn,
+                      firstRow, columns, rows);
+}
+
+bool drawPixels(const RgbPicture& image, uint32_t firstColumn, uint32_t firstRow, uint32_t columns, uint32_t rows)
+{
+    const uint32_t rgbWidth = image.width;
+    const uint32_t rgbHeight = image.height;
+    if (image.data == nullptr || firstColumn >= rgbWidth || firstRow >= rgbHeight) {
         return true;
     }
     const uint32_t drawnColumns = columns < rgbWidth - firstColumn ? columns : rgbWidth - firstColumn;
@@ -126,7 +144,7 @@ bool drawPixels(const IlbmImage& image, uint32_t firstColumn, uint32_t firstRow,
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(firstColumn));
     glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(firstRow));
     glDrawPixels(static_cast<GLsizei>(drawnColumns), static_cast<GLsizei>(drawnRows), GL_RGB,
-                 GL_UNSIGNED_BYTE, image.rgbData);
+                 GL_UNSIGNED_BYTE, image.data);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);

@@ -5,6 +5,7 @@
 
 #include "ilbm_image.h"
 #include "pixel_aspect.h"
+#include "rgb_picture.h"
 #include "view_geometry.h"
 #include "view_pan.h"
 
@@ -28,6 +29,14 @@ struct SceneLayout {
 // Draws columns x rows pixels of the picture's RGB picture from (firstColumn, firstRow), counted
 // from its bottom-left corner, at the current raster position; clamped to the picture held.
 bool drawPixels(const IlbmImage& image, uint32_t firstColumn, uint32_t firstRow, uint32_t columns, uint32_t rows);
+bool drawPixels(const RgbPicture& picture, uint32_t firstColumn, uint32_t firstRow, uint32_t columns, uint32_t rows);
+
+// The picture at full size as it is shown now: the picture record's RGB picture. The one place
+// that the whole picture's reduced copy and the clipboard's copy take their pixels from, so a
+// picture shown in other colours (a colour cycle's step) is handed out here for both.
+RgbPicture shownPicture();
+// What the scene draws: the whole picture's reduced copy while it is shown, else shownPicture().
+RgbPicture scenePicture();
 
 // The factors a picture pixel is repeated by across and down: the picture's own while the pixel
 // aspect is on, else 1:1.

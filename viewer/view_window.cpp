@@ -3,7 +3,9 @@
 // SendMessageA and the mouse capture.
 #include "view_window.h"
 
+#include "decoder_messages.h"
 #include "global_records.h"
+#include "message_box.h"
 #include "resource.h"
 
 namespace {
@@ -14,15 +16,33 @@ void moveWindowTo(HWND window, const ViewGeometry& geometry)
                geometry.windowHeight, TRUE);
 }
 
-// The picture's size as shown: each side times its pixel aspect factor (at most 65535 x 4).
+// The picture's size as shown: each side times its pixel aspect factor (at most 65535 x 4), or
+// the whole picture's reduced copy while that is shown.
 int32_t shownWidth()
 {
+    if (wholePicture.shown()) {
+        return static_cast<int32_t>(wholePicture.width);
+    }
     return pictureWidth * static_cast<int32_t>(shownAspect().x);
 }
 
 int32_t shownHeight()
 {
+    if (wholePicture.shown()) {
+        return static_cast<int32_t>(wholePicture.height);
+    }
     return pictureHeight * static_cast<int32_t>(shownAspect().y);
+}
+
+// The picture comes back centred at that zoom after a change of its shown size.
+void refitCentred(HWND window, int32_t zoom)
+{
+    viewGeometry.zoom = zoom;
+    viewPan = {0, 0};
+    fitWindowToPicture(window, viewGeometry);
+    // A size change repaints the whole window (CS_HREDRAW | CS_VREDRAW), but a fit that keeps the
+    // window's size brings no repaint of its own.
+    InvalidateRect(window, NULL, FALSE);
 }
 
 void showPan(PanOffset wanted)
@@ -123,6 +143,7 @@ void applyZoom(HWND window, int32_t zoom)
 
 void resetZoom(HWND window)
 {
+    wholePicture.end();
     viewGeometry.zoom = 1;
     viewPan = {0, 0};
     fitWindowToPicture(window, viewGeometry);
@@ -135,6 +156,10 @@ void setPixelAspect(HWND window, bool on)
 {
     pixelAspectOn = on;
     CheckMenuItem(GetMenu(window), CMD_PIXEL_ASPECT, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    if (wholePicture.shown()) {
+        showWholePicture(window);  // reduced anew from the picture with (or without) the aspect
+        return;
+    }
     if (!windowFitted) {
         return;  // nothing is shown at the picture's size; the next fit takes the aspect
     }
@@ -142,6 +167,42 @@ void setPixelAspect(HWND window, bool on)
     viewPan = {0, 0};
     fitWindowToPicture(window, viewGeometry);
     InvalidateRect(window, NULL, FALSE);
+}
+
+void showWholePicture(HWND window)
+{
+    if (!isLoaded()) {
+        return;
+    }
+    const RgbPicture picture = shownPicture();
+    const AspectFactors aspect = shownAspect();
+    const uint32_t factor = reductionFactor(uint64_t{picture.width} * aspect.x,
+                                            uint64_t{picture.height} * aspect.y,
+                                            viewGeometry.screenWidth - viewGeometry.frameWidth,
+                                            viewGeometry.screenHeight - viewGeometry.frameHeight);
+    if (factor == 1) {
+        resetZoom(window);  // it fits: shown as at zoom 1
+        return;
+    }
+    const bool wasShown = wholePicture.shown();
+    if (!wholePicture.make(picture, aspect, factor)) {
+        messageBox(NULL, "Not enough memory to show the whole picture!", CAPTION_ERROR, BoxIcon::Error);
+        if (wasShown) {
+            resetZoom(window);  // the copy shown before is gone
+        }
+        return;
+    }
+    refitCentred(window, 1);
+}
+
+bool leaveWholePicture(HWND window, int32_t zoom)
+{
+    if (!wholePicture.shown()) {
+        return false;
+    }
+    wholePicture.end();
+    refitCentred(window, zoom);
+    return true;
 }
 
 void panByKey(WPARAM virtualKey)

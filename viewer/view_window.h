@@ -24,6 +24,13 @@ void applyZoom(HWND window, int32_t zoom);
 // View > "Amiga Pixel Aspect" and --aspect: the check mark, and a picture shown refitted to its
 // size with (or without) the pixel aspect's factors.
 void setPixelAspect(HWND window, bool on);
+// View > "Whole Picture": a picture larger than the maximised window's client area is shown
+// reduced by the smallest whole factor that fits it (whole_picture.h), one that fits as at zoom 1;
+// nothing without a picture. It lasts until the next zoom step, right click or Open.
+void showWholePicture(HWND window);
+// A zoom key or wheel notch while the whole picture is shown: the picture at its size again, at
+// zoom (the step's from 1), centred. False, with nothing done, when it is not shown.
+bool leaveWholePicture(HWND window, int32_t zoom);
 
 void panByKey(WPARAM virtualKey);
 void beginDrag(HWND window, LPARAM point);

@@ -1,10 +1,11 @@
 // A small Win32 console program that drives another Wine process's windows as a user would:
 // finds windows and dialogs, posts commands, keys, wheel turns and clicks, gives real key presses
 // and mouse drags, sets and reads control texts, reads titles and rectangles, and waits for
-// windows to go, processes to end and posted messages to be handled. Commands come from the
-// command line, or one per line on standard input after "serve", each answered by one line:
-// "ok [result]" or "error <reason>" (in serve mode followed by a line "."). W is a window handle as
-// printed (0x...), ms a timeout in milliseconds. The commands and their words: the table `commands`.
+// windows to go, processes to end and posted messages to be handled; it empties and reads the
+// clipboard. Commands come from the command line, or one per line on standard input after
+// "serve", each answered by one line: "ok [result]" or "error <reason>" (in serve mode followed by
+// a line "."). W is a window handle as printed (0x...), ms a timeout in milliseconds. The commands
+// and their words: the table `commands`.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -872,6 +873,44 @@ std::string unlockFile(const Arguments&)
     return "ok";
 }
 
+// ---- the clipboard
+
+// The clipboard emptied, so a copy that puts nothing on it shows.
+std::string emptyClipboard(const Arguments&)
+{
+    if (!OpenClipboard(NULL)) {
+        return "error the clipboard cannot be opened";
+    }
+    const bool emptied = EmptyClipboard() != FALSE;
+    CloseClipboard();
+    return emptied ? "ok" : "error the clipboard was not emptied";
+}
+
+// The clipboard's CF_DIB written whole to PATH; answers its size in bytes.
+std::string clipboardBitmap(const Arguments& args)
+{
+    if (!OpenClipboard(NULL)) {
+        return "error the clipboard cannot be opened";
+    }
+    std::string answer = "error no CF_DIB on the clipboard";
+    HANDLE block = GetClipboardData(CF_DIB);
+    const void* bytes = block != NULL ? GlobalLock(block) : nullptr;
+    if (bytes != nullptr) {
+        const SIZE_T size = GlobalSize(block);
+        FILE* file = std::fopen(args.text(1).c_str(), "wb");
+        const bool written = file != nullptr && std::fwrite(bytes, 1, size, file) == size;
+        if (file != nullptr && std::fclose(file) != 0) {
+            answer = "error the file was not written";
+        } else {
+            answer = written ? "ok " + std::to_string(static_cast<unsigned long>(size))
+                             : "error the file was not written";
+        }
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return answer;
+}
+
 // ---- the commands
 
 struct Command {
@@ -925,6 +964,8 @@ const Command commands[] = {
     {"lock", "PATH", 1, lockFile},
     {"unlock", "", 0, unlockFile},
     {"attributes", "PATH HEX", 2, setAttributes},
+    {"clipboard-empty", "", 0, emptyClipboard},
+    {"clipboard-dib", "PATH", 1, clipboardBitmap},
 };
 
 // Runs one command; returns its answer line.

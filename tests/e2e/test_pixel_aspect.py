@@ -7,11 +7,10 @@ import subprocess
 
 import pytest
 
-from harness.checks import E2EFailure, check, wait_for
-from harness.driver import (MENU_POPUP_CLASS, VK_DOWN, VK_NEXT, VK_PRIOR, VK_RIGHT, VK_SPACE,
-                            WM_CANCELMODE)
+from harness.checks import check
+from harness.driver import VK_DOWN, VK_NEXT, VK_PRIOR, VK_RIGHT, VK_SPACE
 from harness.oracle import converted_picture
-from harness.viewer import CMD_PIXEL_ASPECT, MENU_AT_START, MENU_ATTEMPTS, VIEW_ITEMS, VIEW_MENU
+from harness.viewer import CMD_PIXEL_ASPECT, MENU_AT_START, VIEW_ITEMS, VIEW_MENU
 from harness.wine import windows_path
 from ilbm_writer import ilbm
 from sample_pictures import palette_rgb
@@ -43,25 +42,8 @@ def check_shown(viewer, shown, zoom, what):
 
 
 def choose_view_item(viewer, item="Amiga Pixel Aspect"):
-    """Clicks the View title, then chooses the item from its popup with the keys, as a user may
-    (the arrows skip separators, so no item's place on screen needs working out)."""
-    def whole_bar():
-        items, bar_y = viewer.menu_bar_items()
-        return (items, bar_y) if len(items) == len(MENU_AT_START) else None
-    items, y = wait_for(whole_bar, f"the menu bar's {len(MENU_AT_START)} titles")
-    for attempt in range(MENU_ATTEMPTS):
-        # A click that the X server or Wine loses opens nothing: click again.
-        subprocess.run(["xdotool", "mousemove", str(items[VIEW_MENU]), str(y), "click", "1"],
-                       env=viewer.env, check=True)
-        ok, popup = viewer.driver.ask("find", MENU_POPUP_CLASS, "*", 10000 * (attempt + 1))
-        if ok:
-            break
-        viewer.driver.cmd("send", viewer.hwnd, WM_CANCELMODE)
-    else:
-        raise E2EFailure(f"no View popup after {MENU_ATTEMPTS} clicks")
-    downs = ["Down"] * (VIEW_ITEMS.index(item) + 1)
-    subprocess.run(["xdotool", "key", "--delay", "100", *downs, "Return"], env=viewer.env, check=True)
-    viewer.wait_gone(popup, "the View popup")
+    """Clicks the View title, then the item of that name in its popup, as a user does."""
+    viewer.choose_menu_item(VIEW_MENU, VIEW_ITEMS.index(item), len(MENU_AT_START[VIEW_MENU]))
 
 
 @pytest.mark.parametrize("name, aspect, corrected_size", [

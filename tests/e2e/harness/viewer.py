@@ -20,18 +20,20 @@ CMD_OPEN, CMD_PROPERTIES, CMD_EXIT, CMD_ABOUT, CMD_EXPORT_PALETTE_16 = 1000, 100
 CMD_PIXEL_ASPECT = 3001
 CMD_COLOUR_CYCLING = 3002
 CMD_EXTENDED_PICTURES = 3003
+CMD_WHOLE_PICTURE = 3004
+CMD_COPY_PICTURE = 3005
 LAST_TRACE_LINE = "Destructor Function: Allocated RAM has been restored!"
 # The viewer's box for a file that loads but holds no picture of its own.
 NO_PICTURE = ("Error", "This IFF file holds no picture to show!")
 MENU_AT_START = [
     ["enabled", "grayed", "enabled"],
     ["grayed", "grayed", "grayed", "separator", "grayed", "grayed", "grayed"],
-    ["enabled", "enabled", "enabled"],
+    ["enabled", "enabled", "enabled", "enabled", "separator", "enabled"],
     ["enabled"],
 ]
 VIEW_MENU = 2  # File, Exporter, View, Help
-# The View popup's items, top to bottom (separators are skipped by the keys that choose them).
-VIEW_ITEMS = ["Amiga Pixel Aspect", "Colour Cycling", "Extended Amiga Pictures"]
+# The View popup's entries, top to bottom, its separator as None.
+VIEW_ITEMS = ["Amiga Pixel Aspect", "Colour Cycling", "Extended Amiga Pictures", "Whole Picture", None, "Copy"]
 MENU_TITLES = len(MENU_AT_START)
 MENU_ATTEMPTS = 5      # clicks on a menu-bar title until its popup shows
 
@@ -497,25 +499,7 @@ class Viewer:
             wanted = until
         else:
             wanted = until.__eq__
-        def whole_bar():
-            items, bar_y = self.menu_bar_items()
-            return (items, bar_y) if len(items) == MENU_TITLES else None
-        items, y = wait_for(whole_bar, f"the menu bar's {MENU_TITLES} titles",
-                            seen=lambda: f"titles at x {self.menu_bar_items()[0]}")
-        x = items[title_index]
-        clicks = []
-        for attempt in range(MENU_ATTEMPTS):
-            # A click that the X server or Wine loses opens nothing: click again.
-            subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"],
-                           env=self.env, check=True)
-            ok, popup = self.driver.ask("find", MENU_POPUP_CLASS, "*", 10000 * (attempt + 1))
-            clicks.append(popup if ok else "no popup")
-            if ok:
-                break
-            self.driver.cmd("send", self.hwnd, WM_CANCELMODE)
-        else:
-            raise E2EFailure(f"menu {title_index}: no popup after {MENU_ATTEMPTS} clicks at "
-                             f"({x}, {y}); windows: {self.windows()}")
+        popup = self._open_popup(title_index)
         left, top, width, height = self.window_rect(popup)
         seen = []
 
@@ -536,7 +520,41 @@ class Viewer:
             self.wait_gone(popup, f"menu {title_index}'s popup")
         return states or (seen[-1] if seen else [])
 
+    def choose_menu_item(self, title_index, item_index, items):
+        """Opens menu-bar title `title_index` with a click and clicks its item `item_index`
+        (separators counted), once the popup shows all its `items` entries, as a user does."""
+        popup = self._open_popup(title_index)
+        left, top, width, height = self.window_rect(popup)
+        bands = wait_for(lambda: (lambda found: found if len(found) == items else None)(
+                             self._popup_bands(left, top, left + width, top + height)),
+                         f"menu {title_index}'s {items} entries")
+        subprocess.run(["xdotool", "mousemove", str(left + width // 2), str(bands[item_index][1]),
+                        "click", "1"], env=self.env, check=True)
+        self.wait_gone(popup, f"menu {title_index}'s popup")
+
+    def _open_popup(self, title_index):
+        def whole_bar():
+            items, bar_y = self.menu_bar_items()
+            return (items, bar_y) if len(items) == MENU_TITLES else None
+        items, y = wait_for(whole_bar, f"the menu bar's {MENU_TITLES} titles",
+                            seen=lambda: f"titles at x {self.menu_bar_items()[0]}")
+        x = items[title_index]
+        for attempt in range(MENU_ATTEMPTS):
+            # A click that the X server or Wine loses opens nothing: click again.
+            subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"],
+                           env=self.env, check=True)
+            ok, popup = self.driver.ask("find", MENU_POPUP_CLASS, "*", 10000 * (attempt + 1))
+            if ok:
+                return popup
+            self.driver.cmd("send", self.hwnd, WM_CANCELMODE)
+        raise E2EFailure(f"menu {title_index}: no popup after {MENU_ATTEMPTS} clicks at "
+                         f"({x}, {y}); windows: {self.windows()}")
+
     def _popup_states(self, left, top, right, bottom):
+        return [state for state, _ in self._popup_bands(left, top, right, bottom)]
+
+    def _popup_bands(self, left, top, right, bottom):
+        """Each entry of the popup: its state and the screen y of its middle."""
         screen_w, _, pixels = self.screenshot()
         background = tuple(pixels[((top + 4) * screen_w + left + 4) * 3:][:3])
         # Bands of rows with ink; a mnemonic's underline, one or two rows below its text, joins
@@ -551,10 +569,10 @@ class Viewer:
             elif band:
                 blank += 1
                 if blank > 2:
-                    states.append(self._classify_band(band))
+                    states.append((self._classify_band(band), (band[0][0] + band[-1][0]) // 2))
                     band = []
         if band:
-            states.append(self._classify_band(band))
+            states.append((self._classify_band(band), (band[0][0] + band[-1][0]) // 2))
         return states
 
     @staticmethod
