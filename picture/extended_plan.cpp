@@ -97,6 +97,13 @@ void extendPlan(ConversionPlan& plan, const IlbmImage& image, uint32_t bodyLengt
                          ? AlphaSource::TransparentColour
                          : AlphaSource::None;
         sizeRows(plan, static_cast<uint64_t>(plan.width) + (plan.width & 1), bodyLength);
+        // The tables of the Chunky route, whatever depth the header gives: a byte is an index of
+        // 8 bits however many planes the header claims, and a header of other than 8 planes left
+        // them unfilled (24 planes take no palette at all).
+        if (plan.bitplanes > 8) {
+            plan.viewMode = VIEWMODE_NORMAL;
+        }
+        plan.refillPalette(image.colourMap, image.coloursHeld());
         break;
     }
     case PictureForm::Rgb8:

@@ -286,6 +286,13 @@ const KnownCase knownCases[] = {
          return formFile("PBM ", header(5, 3, 8, 1), palette16, std::nullopt, "BODY", body);
      },
      [] { return indexedPicture(5, 3, palette16, pbmIndex); }},
+    // A byte is an 8-bit index whatever depth the header claims; 24 planes would take no palette.
+    {"PbmOf24Planes",
+     [] { return formFile("PBM ", header(5, 3, 24, 0), palette16, std::nullopt, "BODY", chunkyRows(5, 3, pbmIndex, false)); },
+     [] { return indexedPicture(5, 3, palette16, pbmIndex); }},
+    {"PbmOf12Planes",
+     [] { return formFile("PBM ", header(5, 3, 12, 1), palette16, std::nullopt, "BODY", chunkyRows(5, 3, pbmIndex, true)); },
+     [] { return indexedPicture(5, 3, palette16, pbmIndex); }},
     {"PbmShortPlainBody",
      [] { return formFile("PBM ", header(5, 4, 8, 0), palette16, std::nullopt, "BODY", chunkyRows(5, 2, pbmIndex, false)); },
      [] { return indexedPicture(5, 4, palette16, pbmIndex, 2); }},
