@@ -113,6 +113,9 @@ int main(int argc, char** argv)
                 if ((i + static_cast<size_t>(round)) % 2 == 0) {
                     image.release();
                 }
+                // Pairs of files take turns at reading every Amiga form and chunk, so each file is
+                // read both ways over two rounds.
+                image.extendedReading = (i / 2 + static_cast<size_t>(round)) % 2 == 1;
                 host.shown = 0;
                 host.last.clear();
                 const bool loaded = image.loadFile(files[i].c_str());
