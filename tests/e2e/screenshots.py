@@ -5,6 +5,8 @@ window manager nothing else draws a caption), cropped to the window shown, and w
 every one asked for was taken. Prints each path written.
   viewer=OUT.png      the viewer with a sample picture open at zoom 2; with --picture FILE, that
                       file opened from the command line at zoom 1 (or its error box)
+  aspect=OUT.png      a hires picture (pixels half as wide as high, 22:44) shown corrected with
+                      --aspect: its rings come out round, twice as tall as stored
   properties=OUT.png  the properties dialog over the first picture of the dialog tests
   about=OUT.png       the About box
 Usage: screenshots.py BUILD_DIR SHOT=OUT.png... [--picture FILE] [--converter PATH]
@@ -53,6 +55,28 @@ def viewer_shot(viewer, options):
     return viewer.hwnd
 
 
+def hires_rings():
+    """A 640 x 200 hires picture of 16 colours whose rings are round only when each pixel is shown
+    twice as tall as wide, as the Amiga's hires display showed it."""
+    from ilbm_writer import ilbm
+    colours = [(8 + 15 * i, 40 + 12 * i, 120 + 8 * i) if i % 2 else (240 - 14 * i, 90 + 9 * i, 30 + 5 * i)
+               for i in range(16)]
+    rows = []
+    for y in range(200):
+        shown_y = 2 * y + 1
+        rows.append([int(((x - 320) ** 2 + (shown_y - 200) ** 2) ** 0.5) // 24 % 16 for x in range(640)])
+    return ilbm(640, 200, 4, rows, colours, camg_word=0x8000, compression=1, aspect=(22, 44))
+
+
+def aspect_shot(viewer, options):
+    path = viewer.work / "hires-rings.iff"
+    path.write_bytes(hires_rings())
+    start_decorated(viewer, "--aspect", str(path))
+    viewer.wait_title(path.name + " - " + TITLE, "the hires picture shown corrected")
+    viewer.check_window(viewer.fitted_window(640, 400, 1), "the corrected hires window")
+    return viewer.hwnd
+
+
 def properties_shot(viewer, options):
     start_decorated(viewer)
     name, data, _ = PROPERTIES_CASES[0]
@@ -71,7 +95,7 @@ def about_shot(viewer, options):
     return dialog
 
 
-SHOTS = {"viewer": viewer_shot, "properties": properties_shot, "about": about_shot}
+SHOTS = {"viewer": viewer_shot, "aspect": aspect_shot, "properties": properties_shot, "about": about_shot}
 
 
 def shot_argument(text):
