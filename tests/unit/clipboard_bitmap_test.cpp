@@ -36,7 +36,7 @@ TEST(ClipboardBitmap, HeaderAndPixels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<unsigned char> source(rgbRowBytes(c.width) * c.height, 0xAA);
+        std::vector<unsigned char> source(static_cast<size_t>(rgbRowBytes(c.width) * c.height), 0xAA);
         for (uint32_t row = 0; row < c.height; ++row) {  // stored bottom row first
             for (uint32_t x = 0; x < c.width; ++x) {
                 unsigned char* pixel = source.data() + row * rgbRowBytes(c.width) + 3 * x;
@@ -51,7 +51,7 @@ TEST(ClipboardBitmap, HeaderAndPixels)
         const uint64_t rowBytes = rgbRowBytes(width);
         const uint64_t bytes = clipboardBitmapBytes(picture, c.aspect);
         ASSERT_EQ(bytes, DIB_HEADER_BYTES + rowBytes * height);
-        std::vector<unsigned char> bitmap(bytes, 0x55);
+        std::vector<unsigned char> bitmap(static_cast<size_t>(bytes), 0x55);
         writeClipboardBitmap(picture, c.aspect, bitmap.data());
 
         const unsigned char* header = bitmap.data();

@@ -627,7 +627,7 @@ Rgba wideByRule(uint32_t width, uint32_t height, const WideCase& c, const Bytes&
             uint8_t rgb[3] = {0, 0, 0};
             switch (c.reading) {
             case WideReading::Index:
-                if (bits < c.entries) std::copy(&map[3 * bits], &map[3 * bits] + 3, rgb);
+                if (bits < c.entries) std::copy(&map[static_cast<size_t>(3 * bits)], &map[static_cast<size_t>(3 * bits)] + 3, rgb);
                 break;
             case WideReading::Channels:
                 for (uint32_t ch = 0; ch < 3; ++ch) rgb[ch] = channelByRule(bits, c.planes / 3, ch);

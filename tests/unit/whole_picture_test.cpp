@@ -17,7 +17,7 @@ struct TestPicture {
     uint32_t height;
     std::vector<unsigned char> bytes;
 
-    TestPicture(uint32_t w, uint32_t h) : width(w), height(h), bytes(rgbRowBytes(w) * h, 0xEE)
+    TestPicture(uint32_t w, uint32_t h) : width(w), height(h), bytes(static_cast<size_t>(rgbRowBytes(w) * h), 0xEE)
     {
         for (uint32_t y = 0; y < h; ++y) {
             for (uint32_t x = 0; x < w; ++x) {
