@@ -229,6 +229,27 @@ def deep_runs(pixels, size):
 TVDC_STEPS = [0, 1, -1, 2, -2, 4, -4, 8, -8, 16, -16, 32, -32, 64, -64, 128]
 
 
+def deep_deltas(width, height, element_count, rng, steps=TVDC_STEPS):
+    """A TVDC-coded DBOD (compression 5) of drawn codes: per row, one line an element, each a
+    whole number of bytes of 4-bit codes through `steps`, where a code of step 0 takes the next
+    code as its repeat count less one. Every line ends at exactly `width` values."""
+    out = bytearray()
+    for _ in range(height * element_count):
+        codes, x = [], 0
+        while x < width:
+            k = rng.randrange(16)
+            codes.append(k)
+            if steps[k] == 0:
+                repeat = rng.randrange(min(16, width - x))
+                codes.append(repeat)
+                x += repeat + 1
+            else:
+                x += 1
+        codes += [0] * (len(codes) % 2)
+        out += bytes(codes[i] << 4 | codes[i + 1] for i in range(0, len(codes), 2))
+    return bytes(out)
+
+
 def extended_seeds():
     """Pictures only the extended reading reads: FORM DEEP of every coding and layout kind, and
     deep ILBMs of 9 to 64 planes."""

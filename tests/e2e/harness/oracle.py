@@ -60,11 +60,12 @@ class Pictures:
         self.folder = Path(folder)
         self.converter = Path(converter) if converter else None
 
-    def make(self, name, data, rgb_rows):
+    def make(self, name, data, rgb_rows, switches=()):
+        """switches: the converter's for the mode the picture is shown in (e.g. --extended)."""
         path = self.folder / name
         path.write_bytes(data)
         if self.converter:
-            conversion = Conversion(self.converter, path, self.folder / (name + ".ppm"))
+            conversion = Conversion(self.converter, path, self.folder / (name + ".ppm"), switches)
             check(conversion.ppm, f"brackwen-convert {name}: {conversion.failure!r}")
             return converted_picture(path, conversion.ppm.read_bytes())
         return Picture(path, rgb_rows, "the colours it was made from")
@@ -154,11 +155,12 @@ def converter_outcome(converter, path, hold_pixels=True):
 
 
 class Conversion:
-    """The converter run on one file into a PPM: its trace (as trace_lines gives it) and either
-    the PPM written or what its one failure line says (converter_failure)."""
+    """The converter run on one file into a PPM, with `switches` before the names: its trace (as
+    trace_lines gives it) and either the PPM written or what its one failure line says
+    (converter_failure)."""
 
-    def __init__(self, converter, path, ppm):
-        result = subprocess.run([str(converter), "--trace", str(path), str(ppm)],
+    def __init__(self, converter, path, ppm, switches=()):
+        result = subprocess.run([str(converter), *switches, "--trace", str(path), str(ppm)],
                                 capture_output=True, timeout=900)
         # Standard error holds the trace and, behind it, a failure's one line.
         trace, failure = result.stderr, b""
