@@ -354,6 +354,9 @@ void RowConverter::convertRow(const unsigned char* source, uint64_t held, unsign
     case RowRoute::Pixels:
         writePixelRow(rule, source, out, alpha);
         break;
+    case RowRoute::AlphaThenRgb:
+        writeAlphaThenRgbRow(rule, source, out, alpha);
+        break;
     }
     if (alpha != nullptr) {
         writeAlpha(source, planeBitRow, alpha);
