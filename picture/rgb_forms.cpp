@@ -185,6 +185,10 @@ private:
         }
         const unsigned char* const start = file.peek();
         const unsigned char* const last = start + (held - MAX_RECORD_BYTES);
+#ifdef BRACKWEN_SSE2
+        // Where four RGB8 records can still be loaded at once (never before the first record).
+        const unsigned char* const groupLast = start + (held >= GROUP_BYTES ? held - GROUP_BYTES : 0);
+#endif
         const uint32_t width = plan.width;
         unsigned char* const rgb = rgbRow;
         unsigned char* const clear = alphaRow;
@@ -236,6 +240,11 @@ private:
                 }
             }
             x += count;
+#ifdef BRACKWEN_SSE2
+            if (!Nibbles && !Alpha && count == 1) {
+                x = takeSinglePixelGroups(b, groupLast, rgb, x, width);
+            }
+#endif
         }
         const size_t used = static_cast<size_t>(b - start);
         file.consume(used);
@@ -245,6 +254,31 @@ private:
         runLeft = rest;
         return x;
     }
+
+#ifdef BRACKWEN_SSE2
+    // After a run of one pixel, more are likely: RGB8 records four at a time while all four are runs
+    // of one (count bits 1 in the record's own byte) and a pixel of the row follows them, each
+    // group one 16-byte store whose last 4 bytes the next pixels overwrite. Returns where the row
+    // stands; b goes past the records taken. Their colours are never carried over: a run that
+    // reaches the row's end is always a record of the loop above.
+    static uint32_t takeSinglePixelGroups(const unsigned char*& b, const unsigned char* groupLast, unsigned char* rgb,
+                                          uint32_t x, uint32_t width)
+    {
+        const __m128i countBits = _mm_set1_epi32(static_cast<int>(0x7F000000u));
+        const __m128i singleRuns = _mm_set1_epi32(0x01000000);
+        while (b <= groupLast && width - x > 4) {
+            const __m128i records = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            const __m128i counts = _mm_and_si128(records, countBits);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(counts, singleRuns)) != 0xFFFF) {
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 3 * static_cast<size_t>(x)), packFourPixels(records));
+            b += GROUP_BYTES;
+            x += 4;
+        }
+        return x;
+    }
+#endif
 
     // The next record into colour, alpha and runLeft; false when the chunk or the file ends first,
     // or the run has no pixels (the stream is corrupt from there on).
@@ -283,6 +317,8 @@ private:
 
     // The longest record: an RGB8 ULONG, the UBYTE of a count of 0 and the UWORD after it.
     static constexpr unsigned MAX_RECORD_BYTES = 7;
+    // Four RGB8 records taken at once.
+    static constexpr unsigned GROUP_BYTES = 16;
 
     const ConversionPlan& plan;
     FileReader& file;

@@ -290,7 +290,23 @@ std::vector<PixelRun> longRuns()
     return runs;
 }
 
+// Mostly runs of one pixel, of their own colours, clear and opaque alike, taken four records at a
+// time where they follow each other: broken by a longer run, by a run of one given as a UBYTE
+// count, and by rows ending amid them.
+std::vector<PixelRun> singlePixelRuns()
+{
+    std::vector<PixelRun> runs;
+    for (uint32_t i = 0; i < 240; ++i) {
+        const bool longer = i % 37 == 36;
+        const RunCount form = i % 53 == 52 ? RunCount::Byte : RunCount::Shortest;
+        runs.push_back({uint8_t(i * 7 + 1), uint8_t(i * 3), uint8_t(255 - i), i % 5 == 2, longer ? 3u : 1u, form});
+    }
+    return runs;
+}
+
 const KnownCase knownCases[] = {
+    {"Rgb8RunsOfOnePixel", [] { return rgbFile("RGB8", 23, 11, rgb8Runs(singlePixelRuns())); },
+     [] { return runPicture(23, 11, singlePixelRuns(), false); }},
     {"Rgb8LongRunsAndSinglePixels", [] { return rgbFile("RGB8", 37, 19, rgb8Runs(longRuns())); },
      [] { return runPicture(37, 19, longRuns(), false); }},
     {"RgbnLongRunsAndSinglePixels", [] { return rgbFile("RGBN", 37, 19, rgbnRuns(longRuns())); },
