@@ -216,8 +216,9 @@ int main(int argc, char** argv)
             return 1;
         }
         const double megapixels = double(picture.width) * picture.height / 1e6;
-        benchmark::RegisterBenchmark((std::string("decode/") + picture.name).c_str(), decodeFile, path, true,
-                                     megapixels, uint64_t(image.rgbRowStride() * image.rgbHeight))
+        benchmark::RegisterBenchmark((std::string("decode/") + picture.name).c_str(), decodeFile, path,
+                                     extended.ilbmName != nullptr, megapixels,
+                                     uint64_t(image.rgbRowStride() * image.rgbHeight))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->ComputeStatistics("min", minimum);
@@ -252,6 +253,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "\n%-28s %10s %-28s %10s %8s\n", "extended form", "decode ms", "beside ILBM", "decode ms",
                  "ratio");
     for (const ExtendedBenchPicture& extended : extendedBenchPictures()) {
+        if (extended.ilbmName == nullptr) continue;
         const auto& times = reporter.millisecondsByName;
         const auto form = times.find(std::string("decode/") + extended.picture.name);
         const auto ilbm = times.find(std::string("decode/") + extended.ilbmName);

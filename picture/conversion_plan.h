@@ -19,7 +19,8 @@ enum class RowRoute {
     Chunky,        // FORM PBM: a byte per pixel holds its plane bits, through the ColourTable or HAM tables
     DeepChannels,  // ILBM of 3n planes, n bits a channel, or 32 and 64 planes with alpha
     WideIndex,     // ILBM of 9 to 16 planes as indices: the plane bits index the colour map (or are grey)
-    Pixels,        // RGB8, RGBN, DEEP: the source row is each pixel's red, green, blue and alpha bytes
+    Pixels,        // DEEP: the source row is each pixel's red, green, blue and alpha bytes
+    AlphaThenRgb,  // RGB8, RGBN: the source row is the pixels' alpha bytes, then their red, green, blue
 };
 
 // Where a pixel's transparency comes from, for a sink that asks for it.

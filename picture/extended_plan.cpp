@@ -109,8 +109,9 @@ void extendPlan(ConversionPlan& plan, const IlbmImage& image, uint32_t bodyLengt
     case PictureForm::Rgb8:
     case PictureForm::Rgbn:
     case PictureForm::Deep:
-        // The form's own reader makes each row's pixels as red, green, blue, alpha.
-        plan.route = RowRoute::Pixels;
+        // The form's own reader makes each row's pixels: DEEP as red, green, blue, alpha; the run
+        // forms as the row's alpha and then its red, green, blue bytes, which go out in one copy.
+        plan.route = plan.form == PictureForm::Deep ? RowRoute::Pixels : RowRoute::AlphaThenRgb;
         plan.viewMode = VIEWMODE_NORMAL;
         plan.packed = false;
         sizeRows(plan, 4 * static_cast<uint64_t>(plan.width), 0);

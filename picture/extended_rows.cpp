@@ -132,3 +132,13 @@ void writePixelRow(const ConversionPlan& plan, const unsigned char* source, unsi
         }
     }
 }
+
+void writeAlphaThenRgbRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out,
+                          unsigned char* alpha)
+{
+    const size_t width = plan.width;
+    std::memcpy(out, source + width, 3 * width);
+    if (alpha != nullptr) {
+        std::memcpy(alpha, source, width);
+    }
+}

@@ -34,5 +34,10 @@ void writeDeepChannelRow(const ConversionPlan& plan, const unsigned char* source
 void writeWideIndexRow(const ConversionPlan& plan, const unsigned char* source, size_t usedPlaneBytes,
                        RowScratch scratch, unsigned char* out);
 
-// RGB8, RGBN, DEEP: the source row holds each pixel as red, green, blue, alpha.
+// DEEP: the source row holds each pixel as red, green, blue, alpha.
 void writePixelRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out, unsigned char* alpha);
+
+// RGB8, RGBN: the source row holds the pixels' alpha bytes (plan.width), then their red, green and
+// blue bytes as the picture's row has them.
+void writeAlphaThenRgbRow(const ConversionPlan& plan, const unsigned char* source, unsigned char* out,
+                          unsigned char* alpha);

@@ -58,22 +58,6 @@ void writeHamRow(const unsigned char* rawBits, uint32_t width, const uint32_t* k
 }
 
 #ifdef BRACKWEN_SSE2
-// Four pixels held as red | green << 8 | blue << 16 in the 32-bit lanes of pixels, as 12 bytes of
-// RGB at the bottom of the result (its top 4 bytes are 0).
-inline __m128i packFourPixels(__m128i pixels)
-{
-    const __m128i firstOfPair = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
-    const __m128i secondOfPair = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
-                                               static_cast<int>(0xFF000000u));
-    const __m128i lowSix = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
-    const __m128i nextSix = _mm_set_epi32(0, -1, static_cast<int>(0xFFFF0000u), 0);
-    // Each 64-bit half: its two pixels side by side in its low 6 bytes; then the upper half's six
-    // bytes moved down beside the lower half's.
-    const __m128i pairs =
-        _mm_or_si128(_mm_and_si128(pixels, firstOfPair), _mm_and_si128(_mm_srli_epi64(pixels, 8), secondOfPair));
-    return _mm_or_si128(_mm_and_si128(pairs, lowSix), _mm_and_si128(_mm_srli_si128(pairs, 2), nextSix));
-}
-
 // The deep row's pixels 16 at a time; returns how many were written. Each 16-byte store writes 4
 // bytes beyond its 12, which the next store overwrites, or after a step's last store the pixels
 // that follow: so the steps stop while at least 2 more pixels follow.
@@ -353,6 +337,9 @@ void RowConverter::convertRow(const unsigned char* source, uint64_t held, unsign
         break;
     case RowRoute::Pixels:
         writePixelRow(rule, source, out, alpha);
+        break;
+    case RowRoute::AlphaThenRgb:
+        writeAlphaThenRgbRow(rule, source, out, alpha);
         break;
     }
     if (alpha != nullptr) {

@@ -8,6 +8,22 @@
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define BRACKWEN_SSE2 1
 #include <emmintrin.h>
+
+// Four pixels held as red | green << 8 | blue << 16 in the 32-bit lanes of pixels (each lane's top
+// byte is ignored), as 12 bytes of RGB at the bottom of the result (its top 4 bytes are 0).
+inline __m128i packFourPixels(__m128i pixels)
+{
+    const __m128i firstOfPair = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+    const __m128i secondOfPair = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
+                                               static_cast<int>(0xFF000000u));
+    const __m128i lowSix = _mm_set_epi32(0, 0, 0x0000FFFF, -1);
+    const __m128i nextSix = _mm_set_epi32(0, -1, static_cast<int>(0xFFFF0000u), 0);
+    // Each 64-bit half: its two pixels side by side in its low 6 bytes; then the upper half's six
+    // bytes moved down beside the lower half's.
+    const __m128i pairs =
+        _mm_or_si128(_mm_and_si128(pixels, firstOfPair), _mm_and_si128(_mm_srli_epi64(pixels, 8), secondOfPair));
+    return _mm_or_si128(_mm_and_si128(pairs, lowSix), _mm_and_si128(_mm_srli_si128(pairs, 2), nextSix));
+}
 #endif
 
 #if defined(BRACKWEN_SSE2) && (defined(__GNUC__) || defined(__clang__)) && \

@@ -50,6 +50,12 @@ Rgb targetColour(uint32_t x, uint32_t y)
     }
 }
 
+// The same tiles with the noise and gradient tiles' colour taken once per 8 pixels across.
+Rgb spanColour(uint32_t x, uint32_t y)
+{
+    return targetColour(tileKind(x, y) == 0 ? x : x & ~7u, y);
+}
+
 // Palette index: flat tiles one index, gradients a ramp, noise random indices.
 uint32_t targetIndex(uint32_t x, uint32_t y)
 {
@@ -146,6 +152,9 @@ const std::vector<ExtendedBenchPicture>& extendedBenchPictures()
         {{BenchKind::AcbmPlain5, "acbm5-4096", "ACBM 5-plane 4096x4096", 4096, 4096, 5, false}, "plain5-4096"},
         {{BenchKind::DeepForm, "deepform-2048", "FORM DEEP runs 2048x2048", 2048, 2048, 24, true}, "deep24-2048"},
         {{BenchKind::Deep48, "deep48-2048", "48-plane ByteRun1 2048x2048", 2048, 2048, 48, true}, "deep24-2048"},
+        {{BenchKind::Deep24Spans, "deep24-spans-2048", "24-plane spans 2048x2048", 2048, 2048, 24, true}, nullptr},
+        {{BenchKind::Rgb8Spans, "rgb8-spans-2048", "RGB8 spans 2048x2048", 2048, 2048, 25, false},
+         "deep24-spans-2048"},
     };
     return pictures;
 }
@@ -162,13 +171,13 @@ uint64_t benchBodyBytes(const BenchPicture& picture)
 
 namespace {
 
-// The deep picture's colours as RGB8 runs in reading order, equal neighbours merged.
+// The deep picture's colours (or the spans') as RGB8 runs in reading order, equal neighbours merged.
 Bytes rgb8File(const BenchPicture& picture)
 {
     std::vector<PixelRun> runs;
     for (uint32_t y = 0; y < picture.height; ++y) {
         for (uint32_t x = 0; x < picture.width; ++x) {
-            const Rgb c = targetColour(x, y);
+            const Rgb c = picture.kind == BenchKind::Rgb8Spans ? spanColour(x, y) : targetColour(x, y);
             const PixelRun pixel = {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), false, 1};
             PixelRun* last = runs.empty() ? nullptr : &runs.back();
             if (last != nullptr && last->red == pixel.red && last->green == pixel.green && last->blue == pixel.blue &&
@@ -256,7 +265,9 @@ bool writeFileBytes(const std::string& path, const Bytes& file)
 bool writeBenchPicture(const BenchPicture& picture, const std::string& folder)
 {
     const std::string path = folder + "/" + picture.name + ".iff";
-    if (picture.kind == BenchKind::Rgb8Runs) return writeFileBytes(path, rgb8File(picture));
+    if (picture.kind == BenchKind::Rgb8Runs || picture.kind == BenchKind::Rgb8Spans) {
+        return writeFileBytes(path, rgb8File(picture));
+    }
     if (picture.kind == BenchKind::AcbmPlain5) return writeFileBytes(path, acbmFile(picture));
     if (picture.kind == BenchKind::DeepForm || picture.kind == BenchKind::Deep48) {
         return writeFileBytes(path,
@@ -269,7 +280,8 @@ bool writeBenchPicture(const BenchPicture& picture, const std::string& folder)
     const int hamIndexBits = picture.kind == BenchKind::Ham8 ? 6 : 4;
 
     Bytes palette;
-    if (picture.kind != BenchKind::Deep24) palette = makePalette(1u << std::min<uint32_t>(picture.planes, 8));
+    const bool deep24 = picture.kind == BenchKind::Deep24 || picture.kind == BenchKind::Deep24Spans;
+    if (!deep24) palette = makePalette(1u << std::min<uint32_t>(picture.planes, 8));
     if (ham) palette = makePalette(1u << hamIndexBits);
 
     BmhdChunk header = bitmapHeader(static_cast<uint16_t>(width), static_cast<uint16_t>(picture.height),
@@ -287,8 +299,8 @@ bool writeBenchPicture(const BenchPicture& picture, const std::string& folder)
             for (uint32_t x = 0; x < width; ++x) values[x] = hamValueToPlanes(values[x], hamIndexBits);
         } else {
             for (uint32_t x = 0; x < width; ++x) {
-                if (picture.kind == BenchKind::Deep24) {
-                    const Rgb c = targetColour(x, y);
+                if (deep24) {
+                    const Rgb c = picture.kind == BenchKind::Deep24Spans ? spanColour(x, y) : targetColour(x, y);
                     values[x] = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16;
                 } else {
                     values[x] = targetIndex(x, y) & ((1u << picture.planes) - 1);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class BenchKind { Deep24, Palette8, Ham6, Ham8, Plain5, Rgb8Runs, AcbmPlain5, DeepForm, Deep48 };
+enum class BenchKind { Deep24, Palette8, Ham6, Ham8, Plain5, Rgb8Runs, AcbmPlain5, DeepForm, Deep48, Rgb8Spans, Deep24Spans };
 
 struct BenchPicture {
     BenchKind kind;
@@ -21,10 +21,13 @@ struct BenchPicture {
 const std::vector<BenchPicture>& benchPictures();
 // The extended reading's pictures (read only with it on), each the same content and size as the
 // ILBM picture named ilbmName that its time is held against: RGB8 runs and FORM DEEP runs beside
-// the 24-plane picture, a 48-plane ILBM too, an ACBM beside the plain 5-plane one.
+// the 24-plane picture, a 48-plane ILBM too, an ACBM beside the plain 5-plane one. The tiles' noise
+// and gradients make a run of one pixel of most RGB8 records; the spans pictures, RGB8 and the
+// 24-plane ILBM it is held against, give those tiles a colour per 8 pixels, as runs go in painted
+// and rendered pictures.
 struct ExtendedBenchPicture {
     BenchPicture picture;
-    const char* ilbmName;
+    const char* ilbmName;  // null: the picture is itself the ILBM another one is held against
 };
 const std::vector<ExtendedBenchPicture>& extendedBenchPictures();
 

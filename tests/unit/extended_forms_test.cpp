@@ -73,8 +73,10 @@ FormLoad heldLoad(const Bytes& file, bool extended = true, std::optional<uint64_
     return load;
 }
 
-// A sink that asks for transparency, as the converter's --alpha does.
+// A sink that asks for transparency, as the converter's --alpha does, or (alphaAsked false) one
+// that does not, as its PPM output.
 struct CollectingSink : PictureSink {
+    bool alphaAsked = true;
     bool started = false;
     bool alphaStarted = false;
     Picture picture;
@@ -92,7 +94,7 @@ struct CollectingSink : PictureSink {
     {
         picture.rgb.insert(picture.rgb.end(), row, row + 3 * size_t(picture.width));
     }
-    bool takesAlpha() const override { return true; }
+    bool takesAlpha() const override { return alphaAsked; }
     void startAlpha() override { alphaStarted = true; }
     void takeAlphaRow(const unsigned char* alpha) override
     {
@@ -100,13 +102,14 @@ struct CollectingSink : PictureSink {
     }
 };
 
-FormLoad streamedLoad(const Bytes& file, std::optional<uint64_t> limit = std::nullopt)
+FormLoad streamedLoad(const Bytes& file, std::optional<uint64_t> limit = std::nullopt, bool alphaAsked = true)
 {
     RecordingHost host;
     if (limit) host.setLimit(*limit);
     IlbmImage image(host);
     image.extendedReading = true;
     CollectingSink sink;
+    sink.alphaAsked = alphaAsked;
     FileReader reader(host);
     FormLoad load;
     load.result = streamBytes(image, reader, file.data(), file.size(), MEMORY_PICTURE_NAME, sink);
@@ -118,20 +121,26 @@ FormLoad streamedLoad(const Bytes& file, std::optional<uint64_t> limit = std::nu
     return load;
 }
 
-// Held and streamed loads of file: the same result, boxes and pixels; the streamed one's picture
-// (with its transparency) is returned.
+// Held and streamed loads of file, streamed with transparency asked and without (the run forms
+// decode no alpha then): the same result, boxes and pixels; the streamed one's picture with its
+// transparency is returned.
 FormLoad loadBothWays(const Bytes& file, std::optional<uint64_t> limit = std::nullopt)
 {
     const FormLoad held = heldLoad(file, true, limit);
     const FormLoad streamed = streamedLoad(file, limit);
-    EXPECT_EQ(held.result, streamed.result);
-    EXPECT_EQ(boxTexts(held), boxTexts(streamed));
-    EXPECT_EQ(held.hasPicture, streamed.hasPicture);
-    if (held.hasPicture && streamed.hasPicture) {
-        EXPECT_EQ(held.picture.width, streamed.picture.width);
-        EXPECT_EQ(held.picture.height, streamed.picture.height);
-        EXPECT_TRUE(held.picture.rgb == streamed.picture.rgb) << "the streamed picture differs from the held one";
+    const FormLoad opaque = streamedLoad(file, limit, false);
+    for (const FormLoad* other : {&streamed, &opaque}) {
+        EXPECT_EQ(held.result, other->result);
+        EXPECT_EQ(boxTexts(held), boxTexts(*other));
+        EXPECT_EQ(held.hasPicture, other->hasPicture);
+        if (held.hasPicture && other->hasPicture) {
+            EXPECT_EQ(held.picture.width, other->picture.width);
+            EXPECT_EQ(held.picture.height, other->picture.height);
+            EXPECT_TRUE(held.picture.rgb == other->picture.rgb)
+                << "the streamed picture differs from the held one" << (other == &opaque ? " (no alpha asked)" : "");
+        }
     }
+    EXPECT_TRUE(opaque.picture.alpha.empty()) << "alpha went to a sink that did not ask for it";
     return streamed;
 }
 
@@ -266,7 +275,47 @@ Bytes rgbFile(const std::string& type, uint16_t w, uint16_t h, const Bytes& body
     return formFile(type, header(w, h, depth, 4), {}, std::nullopt, "BODY", body, declaredLength);
 }
 
+// Runs of every length against rows of 37 or 40 pixels: single pixels, runs shorter and longer than
+// the 16-pixel steps of the wide fills, runs that end a row exactly or go on over several rows,
+// UBYTE and UWORD counts, clear and opaque.
+std::vector<PixelRun> longRuns()
+{
+    std::vector<PixelRun> runs;
+    const uint32_t counts[] = {1, 1, 16, 17, 2, 37 - 37 % 16, 5, 1, 74, 33, 48, 15, 31, 1, 300, 3, 100};
+    uint32_t i = 0;
+    for (uint32_t count : counts) {
+        runs.push_back({uint8_t(i * 41 + 7), uint8_t(255 - i * 13), uint8_t(i * i * 5), i % 3 == 1, count});
+        ++i;
+    }
+    return runs;
+}
+
+// Mostly runs of one pixel, of their own colours, clear and opaque alike, taken four records at a
+// time where they follow each other: broken by a longer run, by a run of one given as a UBYTE
+// count, and by rows ending amid them.
+std::vector<PixelRun> singlePixelRuns()
+{
+    std::vector<PixelRun> runs;
+    for (uint32_t i = 0; i < 240; ++i) {
+        const bool longer = i % 37 == 36;
+        const RunCount form = i % 53 == 52 ? RunCount::Byte : RunCount::Shortest;
+        runs.push_back({uint8_t(i * 7 + 1), uint8_t(i * 3), uint8_t(255 - i), i % 5 == 2, longer ? 3u : 1u, form});
+    }
+    return runs;
+}
+
 const KnownCase knownCases[] = {
+    {"Rgb8RunsOfOnePixel", [] { return rgbFile("RGB8", 23, 11, rgb8Runs(singlePixelRuns())); },
+     [] { return runPicture(23, 11, singlePixelRuns(), false); }},
+    {"Rgb8LongRunsAndSinglePixels", [] { return rgbFile("RGB8", 37, 19, rgb8Runs(longRuns())); },
+     [] { return runPicture(37, 19, longRuns(), false); }},
+    {"RgbnLongRunsAndSinglePixels", [] { return rgbFile("RGBN", 37, 19, rgbnRuns(longRuns())); },
+     [] { return runPicture(37, 19, longRuns(), true); }},
+    // 680 pixels: the stream ends at the last pixel, or goes on past the picture.
+    {"Rgb8RunsEndingAtTheLastPixel", [] { return rgbFile("RGB8", 40, 17, rgb8Runs(longRuns())); },
+     [] { return runPicture(40, 17, longRuns(), false); }},
+    {"RgbnRunsBeyondThePicture", [] { return rgbFile("RGBN", 37, 7, rgbnRuns(longRuns())); },
+     [] { return runPicture(37, 7, longRuns(), true); }},
     {"PbmOddWidthPlain", [] { return pbmFile(5, 3, false, 0xEE); },
      [] { return indexedPicture(5, 3, palette16, pbmIndex); }},
     {"PbmOddWidthByteRun1", [] { return pbmFile(5, 3, true, 0xEE); },
