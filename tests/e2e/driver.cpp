@@ -145,14 +145,16 @@ HANDLE inheritableFile(const std::string& path)
                        &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
 }
 
-// spawn OUT ERR DIR EXE [ARG...]: starts EXE with the arguments (each quoted), standard output
-// and error into the files OUT and ERR ("-": none), in the folder DIR; answers its process id.
-// The viewer's windows are then told from every other process's by that id.
+// spawn OUT ERR DIR EXE [ARG...]: starts EXE with the arguments (each quoted, but a switch,
+// which begins with "--" and stands unquoted as a user types it), standard output and error into
+// the files OUT and ERR ("-": none), in the folder DIR; answers its process id. The viewer's
+// windows are then told from every other process's by that id.
 std::string spawnProcess(const std::vector<std::string>& words)
 {
     std::string commandLine;
     for (size_t i = 4; i < words.size(); ++i) {
-        commandLine += (i > 4 ? " \"" : "\"") + words[i] + "\"";
+        const bool isSwitch = i > 4 && words[i].compare(0, 2, "--") == 0;
+        commandLine += (i > 4 ? " " : "") + (isSwitch ? words[i] : "\"" + words[i] + "\"");
     }
     HANDLE output = inheritableFile(words[1]);
     HANDLE error = inheritableFile(words[2]);

@@ -1,5 +1,6 @@
 """The product fuzzed: N mutated pictures (tests/support/ilbm_mutations.py, from the samples and the
-seed pictures) each opened from the command line in a fresh brackwen.exe under Wine, several viewers
+seed pictures) each opened from the command line in a fresh brackwen.exe under Wine (every odd
+index with --extended, and the converter it is held against too), several viewers
 at a time on one Xvfb and one Wine prefix, each told from the others by its process id. Each must
 show its title or exactly one box, the box the native decoder gives for the same file (the
 converter's error line) and, for a picture, the title, trace and pixels the converter gives; it
@@ -115,6 +116,8 @@ class Case:
     def __init__(self, seed, index, base, data, mutations):
         self.seed, self.index, self.base, self.data, self.mutations = seed, index, base, data, mutations
         self.name = f"fuzz-{seed}-{index:06d}.iff"
+        # Half the files are read with every Amiga form and chunk, in the viewer and the converter.
+        self.switches = ("--extended",) if index % 2 == 1 else ()
 
 
 class Outcome:
@@ -236,7 +239,7 @@ class Worker(threading.Thread):
         path = self.folder / case.name
         path.write_bytes(case.data)
         ppm = run.scratch / f"{case.name}.ppm"
-        native = Conversion(run.converter, path, ppm)
+        native = Conversion(run.converter, path, ppm, case.switches)
         outcome.phase("native decode")
         try:
             self.open_in_viewer(case, path, native, outcome)
@@ -251,7 +254,7 @@ class Worker(threading.Thread):
         self.log_start = self.log_path.stat().st_size
         self.pid = self.driver.cmd("spawn", windows_path(trace_path), windows_path(error_path),
                                    windows_path(self.folder), windows_path(run.wine.viewer_exe),
-                                   windows_path(path))
+                                   *case.switches, windows_path(path))
         titled = case.name + " - " + TITLE
 
         def first_sign():
@@ -422,6 +425,7 @@ class Run:
             f"seed {case.seed} index {case.index}, from {case.base}\n"
             + "".join(f"  {m}\n" for m in case.mutations)
             + "".join(f"failed: {f}\n" for f in outcome.failures)
+            + ("read with --extended\n" if case.switches else "")
             + f"replay: scripts/fuzz-viewer --seed {case.seed} --only {case.index}\n")
 
     def crash_dialogs(self):
