@@ -12,6 +12,12 @@ namespace {
 
 uint64_t cyclingStart = 0;  // microseconds of the clock when the picture began to cycle
 uint64_t nextStep = 0;      // microseconds after the start of the next palette change
+// A step's drawing may cost more than the steps leave it (a screen-sized picture on a software
+// GL): the next step is then drawn no sooner than DRAW_SHARE times the last one's cost after it,
+// so drawing takes at most 1 / DRAW_SHARE of the time. What is drawn is still the picture due at its
+// own time; the steps in between are passed over, as after a pause.
+constexpr uint64_t DRAW_SHARE = 8;
+uint64_t nextDrawAllowed = 0;  // microseconds after the start
 
 uint64_t clockMicroseconds()
 {
@@ -28,6 +34,7 @@ void startCyclingPicture()
     if (openedFile == OpenedFile::Picture && isLoaded() && cycledPicture.start(ilbmImage)) {
         cyclingStart = clockMicroseconds();
         nextStep = cycledPicture.nextChange(0);
+        nextDrawAllowed = 0;
     }
 }
 
@@ -70,7 +77,8 @@ bool runColourCycling(HDC deviceContext)
         return false;
     }
     const uint64_t elapsed = clockMicroseconds() - cyclingStart;
-    if (elapsed >= nextStep) {
+    const bool stepDrawn = elapsed >= nextStep && elapsed >= nextDrawAllowed;
+    if (stepDrawn) {
         ChangedRows changed;
         cycledPicture.showAt(ilbmImage, elapsed, changed);
         if (changed.count != 0 && wholePicture.shown()) {
@@ -87,10 +95,14 @@ bool runColourCycling(HDC deviceContext)
     }
     // What this pass drew, a step or a message's repaint, is presented once.
     SwapBuffers(deviceContext);
+    const uint64_t now = clockMicroseconds() - cyclingStart;
+    if (stepDrawn) {
+        nextDrawAllowed = elapsed + DRAW_SHARE * (now - elapsed);
+    }
     MSG waiting;
     if (!PeekMessageW(&waiting, glWindow.hWnd, 0, 0, PM_NOREMOVE)) {
-        const uint64_t now = clockMicroseconds() - cyclingStart;
-        const uint64_t wait = nextStep > now ? (nextStep - now + 999) / 1000 : 0;
+        const uint64_t wake = nextStep > nextDrawAllowed ? nextStep : nextDrawAllowed;
+        const uint64_t wait = wake > now ? (wake - now + 999) / 1000 : 0;
         MsgWaitForMultipleObjects(0, NULL, FALSE, wait < 0x7FFFFFFF ? static_cast<DWORD>(wait) : 0x7FFFFFFF,
                                   QS_ALLINPUT);
     }
