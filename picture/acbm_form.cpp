@@ -52,25 +52,6 @@ private:
     uint64_t y = 0;
 };
 
-// The chunk's bytes, the gathered row and a row for the sink, all from the host; freed on every way
-// out but the chunk a held load keeps as its bodyData.
-struct AcbmBuffers {
-    DecoderHost& memory;
-    unsigned char* abit = nullptr;
-    unsigned char* source = nullptr;
-    unsigned char* rgb = nullptr;
-
-    explicit AcbmBuffers(DecoderHost& host) : memory(host) {}
-    ~AcbmBuffers()
-    {
-        memory.freeBuffer(abit);
-        memory.freeBuffer(source);
-        memory.freeBuffer(rgb);
-    }
-    AcbmBuffers(const AcbmBuffers&) = delete;
-    AcbmBuffers& operator=(const AcbmBuffers&) = delete;
-};
-
 } // namespace
 
 bool readContiguousPlanes(IlbmImage& image, uint32_t chunkLength, FileReader& file, PictureSink* sink)
@@ -90,16 +71,19 @@ bool readContiguousPlanes(IlbmImage& image, uint32_t chunkLength, FileReader& fi
     const bool maskAsked = plan.header.masking == MASKING_HAS_MASK;
     const uint64_t wanted = (plan.bitplanes + (maskAsked ? 1u : 0u)) * planeBytes;
     const uint64_t kept = chunkLength < wanted ? chunkLength : wanted;
-    AcbmBuffers buffers(host);
-    buffers.abit = host.allocateBuffer(kept);
-    if (buffers.abit == nullptr) {
+    // The chunk's bytes, the gathered row and a row for the sink, all freed on every way out but
+    // the chunk a held load keeps as its bodyData.
+    HostBuffer abitBytes(host);
+    HostBuffer sourceRow(host);
+    HostBuffer rgbRow(host);
+    if (abitBytes.allocate(kept) == nullptr) {
         if (sink == nullptr) {
             image.storeBodyData(nullptr, 0);
         }
         return host.fail(MESSAGE_BODY_ALLOCATION);
     }
     // A file that ends inside the chunk gives what it holds; the rest reads as zero like a short chunk.
-    const uint64_t got = file.read(buffers.abit, static_cast<size_t>(kept));
+    const uint64_t got = file.read(abitBytes.get(), static_cast<size_t>(kept));
     file.skipForward(chunkLength - got);
     if (got < plan.bitplanes * planeBytes) {
         host.trace(TRACE_PICTURE_DATA_ENDED);
@@ -118,17 +102,18 @@ bool readContiguousPlanes(IlbmImage& image, uint32_t chunkLength, FileReader& fi
         plan.rowCount = plan.height;
     }
 
-    buffers.source = host.allocateClearedBuffer(plan.sourceRowBytes);
-    buffers.rgb = sink != nullptr ? host.allocateClearedBuffer(plan.rgbStride) : nullptr;
-    const unsigned char* abit = buffers.abit;
+    sourceRow.allocate(plan.sourceRowBytes, true);
+    if (sink != nullptr) {
+        rgbRow.allocate(plan.rgbStride, true);
+    }
+    const unsigned char* abit = abitBytes.get();
     if (sink == nullptr) {
         // The record keeps the planes as read, as it keeps an ILBM BODY.
-        image.storeBodyData(buffers.abit, static_cast<size_t>(got));
-        buffers.abit = nullptr;
+        image.storeBodyData(abitBytes.handOver(), static_cast<size_t>(got));
     }
-    if (buffers.source == nullptr || (sink != nullptr && buffers.rgb == nullptr)) {
+    if (sourceRow.get() == nullptr || (sink != nullptr && rgbRow.get() == nullptr)) {
         return host.fail(MESSAGE_BODY_ALLOCATION);
     }
-    ContiguousRows source(plan, abit, got, planes, buffers.source);
-    return convertSourceRows(image, plan, source, sink, buffers.rgb);
+    ContiguousRows source(plan, abit, got, planes, sourceRow.get());
+    return convertSourceRows(image, plan, source, sink, rgbRow.get());
 }

@@ -212,29 +212,6 @@ bool convertRows(IlbmImage& image, ConversionPlan& plan, RowSource& source, Pict
     return true;
 }
 
-// One source row and one RGB row for a streamed BODY, freed on every way out. The source row has
-// the slack that lets the unpacker copy every run of the row in whole blocks.
-struct StreamedRows {
-    DecoderHost& memory;
-    unsigned char* source = nullptr;
-    unsigned char* rgb = nullptr;
-
-    explicit StreamedRows(DecoderHost& host) : memory(host) {}
-    bool allocate(const ConversionPlan& plan)
-    {
-        source = memory.allocateBuffer(plan.sourceRowBytes + BYTE_RUN1_SLACK);
-        rgb = memory.allocateClearedBuffer(plan.rgbStride);
-        return source != nullptr && rgb != nullptr;
-    }
-    ~StreamedRows()
-    {
-        memory.freeBuffer(source);
-        memory.freeBuffer(rgb);
-    }
-    StreamedRows(const StreamedRows&) = delete;
-    StreamedRows& operator=(const StreamedRows&) = delete;
-};
-
 const char* bodyAllocationMessage(const ConversionPlan& plan)
 {
     return plan.packed ? MESSAGE_PACKED_BODY_ALLOCATION : MESSAGE_BODY_ALLOCATION;
@@ -287,11 +264,18 @@ bool streamBody(IlbmImage& image, uint32_t chunkLength, FileReader& file, Pictur
     preparePlan(plan, image, chunkLength);
     // A body the held path could not allocate fails here as it would there.
     DecoderHost& host = image.host();
-    StreamedRows rows(host);
-    if (!host.allows(plan.bodyBytes) || !rows.allocate(plan)) {
+    // One source row, with the slack that lets the unpacker copy every run of the row in whole
+    // blocks, and one RGB row.
+    HostBuffer sourceRow(host);
+    HostBuffer rgbRow(host);
+    if (!host.allows(plan.bodyBytes)) {
+        return host.fail(bodyAllocationMessage(plan));
+    }
+    const bool sourceHad = sourceRow.allocate(plan.sourceRowBytes + BYTE_RUN1_SLACK) != nullptr;
+    if (rgbRow.allocate(plan.rgbStride, true) == nullptr || !sourceHad) {
         return host.fail(bodyAllocationMessage(plan));
     }
     BodyReader reader(plan, chunkLength, file);
-    ReadRows source(plan, reader, rows.source);
-    return convertSourceRows(image, plan, source, &sink, rows.rgb);
+    ReadRows source(plan, reader, sourceRow.get());
+    return convertSourceRows(image, plan, source, &sink, rgbRow.get());
 }

@@ -62,3 +62,33 @@ private:
 // The host of the plain programs and of records made without one; the standard streams and malloc
 // are the process's anyway. Its limit is never lowered, so it keeps no count another thread shares.
 DecoderHost& standardHost();
+
+// One block of a host's memory held by one scope: given back on every way out, unless handed on.
+class HostBuffer {
+public:
+    explicit HostBuffer(DecoderHost& host) : memory(host) {}
+    ~HostBuffer() { memory.freeBuffer(block); }
+    HostBuffer(const HostBuffer&) = delete;
+    HostBuffer& operator=(const HostBuffer&) = delete;
+
+    // size bytes (all 0 when cleared), or null as the host's allocation gives it; a block held
+    // before is given back first.
+    unsigned char* allocate(uint64_t size, bool cleared = false)
+    {
+        memory.freeBuffer(block);
+        block = cleared ? memory.allocateClearedBuffer(size) : memory.allocateBuffer(size);
+        return block;
+    }
+    unsigned char* get() const { return block; }
+    // The block becomes the caller's to give back.
+    unsigned char* handOver()
+    {
+        unsigned char* kept = block;
+        block = nullptr;
+        return kept;
+    }
+
+private:
+    DecoderHost& memory;
+    unsigned char* block = nullptr;
+};

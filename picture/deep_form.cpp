@@ -604,13 +604,12 @@ bool readDeepBody(IlbmImage& image, uint32_t chunkLength, FileReader& file, Pict
         plan.alpha = AlphaSource::None;
     }
     DeepRows source(host, layout, chunks, plan.width, file, chunkLength);
-    unsigned char* rowOfOwn = sink != nullptr ? host.allocateClearedBuffer(plan.rgbStride) : nullptr;
-    bool converted = false;
-    if (!source.allocate() || (sink != nullptr && rowOfOwn == nullptr)) {
-        host.fail(MESSAGE_BODY_ALLOCATION);
-    } else {
-        converted = convertSourceRows(image, plan, source, sink, rowOfOwn);
+    HostBuffer rowOfOwn(host);
+    if (sink != nullptr) {
+        rowOfOwn.allocate(plan.rgbStride, true);
     }
-    host.freeBuffer(rowOfOwn);
-    return converted;
+    if (!source.allocate() || (sink != nullptr && rowOfOwn.get() == nullptr)) {
+        return host.fail(MESSAGE_BODY_ALLOCATION);
+    }
+    return convertSourceRows(image, plan, source, sink, rowOfOwn.get());
 }

@@ -338,22 +338,6 @@ private:
     bool rowClear = false;
 };
 
-// The row the runs are decoded into and a row for the sink, from the host, freed on every way out.
-struct RunBuffers {
-    DecoderHost& memory;
-    unsigned char* source = nullptr;
-    unsigned char* rgb = nullptr;
-
-    explicit RunBuffers(DecoderHost& host) : memory(host) {}
-    ~RunBuffers()
-    {
-        memory.freeBuffer(source);
-        memory.freeBuffer(rgb);
-    }
-    RunBuffers(const RunBuffers&) = delete;
-    RunBuffers& operator=(const RunBuffers&) = delete;
-};
-
 } // namespace
 
 bool readRgbRuns(IlbmImage& image, uint32_t chunkLength, FileReader& file, PictureSink* sink)
@@ -368,10 +352,14 @@ bool readRgbRuns(IlbmImage& image, uint32_t chunkLength, FileReader& file, Pictu
     }
     ConversionPlan plan;
     preparePlan(plan, image, chunkLength);
-    RunBuffers buffers(host);
-    buffers.source = host.allocateClearedBuffer(plan.sourceRowBytes + RUN_ROW_SLACK);
-    buffers.rgb = sink != nullptr ? host.allocateClearedBuffer(plan.rgbStride) : nullptr;
-    if (buffers.source == nullptr || (sink != nullptr && buffers.rgb == nullptr)) {
+    // The row the runs are decoded into and a row for the sink, freed on every way out.
+    HostBuffer sourceRow(host);
+    HostBuffer rgbRow(host);
+    sourceRow.allocate(plan.sourceRowBytes + RUN_ROW_SLACK, true);
+    if (sink != nullptr) {
+        rgbRow.allocate(plan.rgbStride, true);
+    }
+    if (sourceRow.get() == nullptr || (sink != nullptr && rgbRow.get() == nullptr)) {
         return host.fail(MESSAGE_PACKED_BODY_ALLOCATION);
     }
     if (sink == nullptr) {
@@ -380,6 +368,6 @@ bool readRgbRuns(IlbmImage& image, uint32_t chunkLength, FileReader& file, Pictu
     }
     // A picture the row loop cannot have is refused after the chunk; its runs are not decoded.
     const bool decoding = host.allows(plan.rgbSize);
-    RunRows source(plan, file, chunkLength, plan.form == PictureForm::Rgbn, decoding, sink, buffers.source);
-    return convertSourceRows(image, plan, source, sink, buffers.rgb);
+    RunRows source(plan, file, chunkLength, plan.form == PictureForm::Rgbn, decoding, sink, sourceRow.get());
+    return convertSourceRows(image, plan, source, sink, rgbRow.get());
 }
